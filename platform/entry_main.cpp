@@ -1,0 +1,2 @@
+// Placeholder: replaced by the layer.
+int main() { return 0; }

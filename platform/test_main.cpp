@@ -1,0 +1,3 @@
+// Placeholder: replaced by the layer.
+#include <gtest/gtest.h>
+int main(int argc, char** argv) { testing::InitGoogleTest(&argc, argv); return RUN_ALL_TESTS(); }

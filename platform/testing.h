@@ -1,0 +1,53 @@
+// What tests need of the layer: answering message boxes, acting inside modal dialogs,
+// letting the user-interface thread run, and making platform calls fail on demand.
+// The program itself never calls these.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/windef.h"
+
+namespace platform_testing {
+
+// While an answerer is installed, MessageBoxW shows nothing: it calls the answerer on the
+// user-interface thread and returns its answer (IDOK). Null restores real boxes.
+typedef std::function<int(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)>
+    MessageBoxAnswerer;
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+
+// Called on the user-interface thread for every dialog once its WM_INITDIALOG has been
+// handled and it is shown, modal or not; a test drives a modal dialog from here (the
+// calls it makes run inside the dialog's loop). Null removes it.
+typedef std::function<void(HWND dialog, WORD templateId)> DialogHook;
+void SetDialogHook(DialogHook hook);
+
+// Runs the user-interface thread's events until done() is true or timeoutMs passed;
+// returns done(). Call on the user-interface thread.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+void PumpFor(int milliseconds);
+
+// Calls that a test can make fail. The hook is asked before each such call; it returns
+// 0 to let the call go ahead, or an error number (errno) with which the call fails.
+enum PlatformCall {
+    CALL_SEND,
+    CALL_RECV,
+    CALL_CONNECT,
+    CALL_RESOLVE,
+    CALL_CREATE_FILE,
+    CALL_WRITE_FILE,
+    CALL_READ_FILE,
+    CALL_CREATE_DIRECTORY,
+    CALL_REGISTRY,
+};
+typedef std::function<int(PlatformCall call)> FaultHook;
+void SetFaultHook(FaultHook hook);
+
+// Points the adapter tree (normally /sys/class/net) somewhere else.
+void SetNetClassRoot(const std::string& root);
+
+// What a window shows, for assertions on controls without a message for it.
+std::wstring MenuItemText(HMENU menu, UINT command);
+bool MenuItemEnabled(HMENU menu, UINT command);
+
+}  // namespace platform_testing

@@ -1,0 +1,87 @@
+// Core services: threads, events, time, files, directory listing and text conversion.
+#pragma once
+
+#include "platform/windef.h"
+
+// Threads are detached: nobody waits for them, and the process may end under them.
+typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
+// Returns a handle for CloseHandle (the thread runs on regardless), null on failure.
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
+                    DWORD flags, DWORD* threadId);
+BOOL CloseHandle(HANDLE handle);
+void Sleep(DWORD milliseconds);
+
+// Named events: opened and kept; nothing in the program waits on them.
+HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR name);
+
+// Milliseconds of the steady clock, 32 bits, wrapping.
+DWORD GetTickCount();
+
+struct CRITICAL_SECTION {
+    void* lock;
+};
+void InitializeCriticalSection(CRITICAL_SECTION* section);
+void EnterCriticalSection(CRITICAL_SECTION* section);
+void LeaveCriticalSection(CRITICAL_SECTION* section);
+void DeleteCriticalSection(CRITICAL_SECTION* section);
+
+// Text conversion. Both code pages are UTF-8 here (CP_ACP is the locale's, which is
+// taken as UTF-8). Bytes that are not valid UTF-8 become the characters U+DC80..U+DCFF
+// and turn back into the same bytes, so every Linux file name survives the round trip.
+// inputLength -1: up to and including the terminator. outputSize 0: returns the size
+// needed. Returns the units written (or needed), 0 on failure.
+#define CP_ACP 0
+#define CP_UTF8 65001
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR input, int inputLength, LPWSTR output,
+                        int outputSize);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR input, int inputLength, LPSTR output,
+                        int outputSize, LPCSTR defaultChar, BOOL* usedDefault);
+
+// File attributes and sizes.
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard };
+BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, void* info);
+DWORD GetFileAttributesW(LPCWSTR path);
+BOOL CreateDirectoryW(LPCWSTR path, void* security);
+
+// Directory listing. pattern: a directory path followed by "*". "." and ".." are never
+// returned. Names longer than MAX_PATH - 1 characters are skipped (they could not be
+// used as paths by the program anyway).
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    WCHAR cFileName[MAX_PATH];
+};
+HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data);
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
+BOOL FindClose(HANDLE find);
+
+// Files. ReadFile and WriteFile carry out the whole request: they continue short counts
+// and interrupted calls; ReadFile reports fewer bytes only at the end of the file.
+#define GENERIC_READ 0x80000000L
+#define GENERIC_WRITE 0x40000000L
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
+                   HANDLE templateFile);
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, void* overlapped);
+// The same on narrow (UTF-8) paths, for the transfer's hot paths.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
+                   HANDLE templateFile);
+BOOL CreateDirectoryA(LPCSTR path, void* security);

@@ -1,0 +1,142 @@
+// Windows, dialogs, messages and message boxes.
+//
+// Every call here may be made from any thread. A call from a thread other than the
+// user-interface thread is carried out on the user-interface thread and the caller
+// waits for it, so a worker never touches a widget itself. The user-interface thread
+// never waits for a worker. A call on a window that no longer exists does nothing and
+// returns 0, FALSE or an empty text.
+#pragma once
+
+#include "platform/resources.h"
+#include "platform/windef.h"
+
+typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Messages a dialog handler receives.
+#define WM_SIZE 0x0005         // lParam: client width (low), height (high), pixels
+#define WM_ACTIVATE 0x0006     // LOWORD(wParam): WA_INACTIVE or WA_ACTIVE
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_CLOSE 0x0010        // the window's close button
+#define WM_SETTINGCHANGE 0x001A
+#define WM_NOTIFY 0x004E       // lParam: NMHDR*
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_INITDIALOG 0x0110   // lParam: the dialog's parameter
+#define WM_COMMAND 0x0111      // LOWORD(wParam): id, HIWORD(wParam): code, lParam: control
+#define WM_HOTKEY 0x0312       // the Back key (Escape), when the menu bar takes it over
+#define WM_USER 0x0400
+
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+
+#define IDOK 1
+#define IDCANCEL 2
+
+// Notification codes in WM_COMMAND.
+#define BN_CLICKED 0
+#define STN_CLICKED 0
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define LBN_DBLCLK 2
+
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+HWND GetParent(HWND window);
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+// Copies at most max - 1 characters and a terminator; returns the characters copied.
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int max);
+BOOL SetWindowTextW(HWND window, LPCWSTR text);
+int GetWindowTextW(HWND window, LPWSTR text, int max);
+int GetWindowTextLengthW(HWND window);
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+BOOL IsWindow(HWND window);
+BOOL IsWindowVisible(HWND window);
+#define SW_HIDE 0
+#define SW_SHOW 5
+BOOL ShowWindow(HWND window, int command);
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Screen coordinates, pixels.
+BOOL GetWindowRect(HWND window, RECT* rect);
+BOOL GetClientRect(HWND window, RECT* rect);
+HWND SetFocus(HWND window);
+BOOL SetForegroundWindow(HWND window);
+// Finds a top-level dialog of this user by caption, also one of another running
+// instance of the program (class "Dialog" is the class of every dialog).
+HWND FindWindowW(LPCWSTR className, LPCWSTR caption);
+
+// Modal dialog: builds the dialog from its template, sends WM_INITDIALOG with param,
+// runs until EndDialog and returns the end code. May be called from any thread; the
+// dialog runs on the user-interface thread and the caller waits.
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner,
+                                DLGPROC handler, LPARAM param);
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC handler,
+                        LPARAM param);
+// Modeless dialog, shown at once; tests drive dialogs made this way.
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner,
+                                DLGPROC handler, LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+BOOL DestroyWindow(HWND window);
+
+// Creates a child control of a dialog at run time, in pixels (the directory chooser's
+// tree). className: WC_TREEVIEWW, WC_LISTVIEWW, WC_LISTBOXW.
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU idAsMenu, HINSTANCE instance, LPVOID param);
+
+#define MB_OK 0x00000000L
+#define MB_ICONERROR 0x00000010L
+#define MB_ICONINFORMATION 0x00000040L
+#define MB_TOPMOST 0x00040000L
+#define MB_SETFOREGROUND 0x00010000L
+// Shows a modal box on the user-interface thread and returns when it is dismissed
+// (IDOK). The owner may be null or a window that is gone.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define SM_CXDLGFRAME 7
+int GetSystemMetrics(int index);
+
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+// With a null cursor the normal cursor comes back.
+HCURSOR SetCursor(HCURSOR cursor);
+
+// Fonts: a font handle describes a family, a pixel height (negative: character height)
+// and a weight.
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWeight;
+    WCHAR lfFaceName[32];
+};
+#define FW_NORMAL 400
+#define FW_BOLD 700
+HFONT CreateFontIndirectW(const LOGFONTW* font);
+int GetObjectW(HANDLE object, int size, void* out);  // LOGFONTW of an HFONT, BITMAP of an HBITMAP
+struct BITMAP {
+    LONG bmWidth;
+    LONG bmHeight;
+};
+
+struct TEXTMETRICW {
+    LONG tmHeight;
+    LONG tmDescent;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+};
+// Text metrics of the font of a window (a dialog's font).
+BOOL GetWindowTextMetrics(HWND window, TEXTMETRICW* metrics);
+
+// Static pictures.
+#define STM_SETIMAGE 0x0172
+#define IMAGE_BITMAP 0

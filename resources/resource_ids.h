@@ -1,0 +1,110 @@
+// Numbers of the program's resources: dialogs, controls, commands, menus, pictures and
+// texts of the string table.
+#pragma once
+
+// Dialog templates.
+#define IDD_MAIN 101
+#define IDD_SELECTION 102
+#define IDD_BROWSER 109
+#define IDD_CHOOSER 126
+#define IDD_ANALYSIS 127
+
+// Main dialog controls.
+#define IDC_OWN_IP 121
+#define IDC_RECIPIENT 122
+#define IDC_CHOOSE_FILES 111
+#define IDC_STOP 131
+#define IDC_SEND 114
+#define IDC_STORE_PATH 123
+#define IDC_CHOOSE_DIRECTORY 125
+#define IDC_STATUS 110
+#define IDC_PROGRESS 113
+#define IDC_OWN_IP_LABEL 1023
+#define IDC_RECIPIENT_LABEL 1024
+#define IDC_STORE_PATH_LABEL 1025
+#define IDC_SELECTION_LINE 1016
+#define IDC_BANNER_TITLE 1013
+#define IDC_BANNER_CONTENT 1014
+#define IDC_BANNER_PICTURE 1015
+#define IDC_REQUEST_IP 112
+
+// Main menu bar (definition 102), its soft keys and the drop-down's commands.
+#define IDR_MAIN_MENUBAR 102
+#define IDR_MAIN_MENU 102
+#define IDM_MENU 103
+#define IDM_EXIT 104
+#define IDM_CHOOSE_FILES 107
+#define IDM_SEND 108
+#define IDM_CHOOSE_DIRECTORY 128
+#define IDM_STOP 130
+#define IDM_ABOUT 132
+#define IDM_REQUEST_IP 134
+
+// Menu bars of the selection dialogs: 115 (Cancel and Ok), 133 (Ok only).
+#define IDR_CANCEL_OK_MENUBAR 115
+#define IDR_OK_MENUBAR 133
+#define IDM_CANCEL 116
+#define IDM_OK 117
+
+// Selection dialog.
+#define IDC_SELECTION_LIST 1017
+#define IDC_DELETE 1018
+#define IDC_ADD 1020
+
+// File browser.
+#define IDC_BROWSER_LIST 120
+#define IDC_UP 1018
+
+// Directory chooser: the tree it creates.
+#define IDC_DIRECTORY_TREE 127
+
+// "Wait..." dialog.
+#define IDC_ANALYSIS_MESSAGE 1026
+#define IDC_ANALYSIS_PROGRESS 1022
+
+// Pictures.
+#define IDB_FOLDERS 129
+#define IDB_REQUEST_IP 135
+
+// String table.
+#define IDS_EXIT 105
+#define IDS_MENU 106
+#define IDS_YOUR_IP 109
+#define IDS_RECIPIENT_IP 110
+#define IDS_SELECTED_COUNTS 111
+#define IDS_SELECT_FILES 112
+#define IDS_STOP 113
+#define IDS_SEND_FILE 114
+#define IDS_STORE_PATH 115
+#define IDS_CANCELED 116
+#define IDS_RECEIVING 117
+#define IDS_CANCEL 118
+#define IDS_OK 119
+#define IDS_RECEIVING_COMPLETE 120
+#define IDS_NOT_ALL_RECEIVED 121
+#define IDS_OLD_VERSION 122
+#define IDS_SET_STORE_PATH 123
+#define IDS_SERVER_STARTING 124
+#define IDS_CANNOT_START_SERVER 125
+#define IDS_SERVER_RUNNING 126
+#define IDS_PREPARING 127
+#define IDS_CONNECTING 128
+#define IDS_SENDING 129
+#define IDS_SENDING_RATE 130
+#define IDS_TRANSFER_COMPLETE 131
+#define IDS_NOT_ALL_SENT 132
+#define IDS_CHOOSE_FILES_FIRST 134
+#define IDS_ANALYZING 135
+#define IDS_ADD 137
+#define IDS_DELETE 139
+#define IDS_NAME 141
+#define IDS_SIZE 142
+#define IDS_PATH 143
+#define IDS_SPECIFY_RECIPIENT 145
+#define IDS_RECIPIENT_RECEIVED 147
+#define IDS_RECEIVING_RATE 148
+#define IDS_UP 149
+#define IDS_CHOOSE_FILES 150
+#define IDS_REQUEST_IP 151
+#define IDS_CHOOSE_DIRECTORY 152
+#define IDS_ABOUT 153

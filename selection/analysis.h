@@ -1,0 +1,15 @@
+// The analysis: turns the selection into a send list behind the "Wait..." dialog.
+#pragma once
+
+#include <memory>
+
+#include "platform/winuser.h"
+#include "selection/send_list.h"
+
+// Runs the "Wait..." dialog over owner while a thread of its own analyses the selection.
+// Returns the complete send list, or null when the user cancelled (stopRequested set).
+// Each analysis fills a list of its own, so a cancelled one that is still walking never
+// touches the next one's.
+std::shared_ptr<SendList> RunAnalysis(HWND owner);
+
+INT_PTR AnalysisDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,18 @@
+// The global state record and the small helpers that go with it.
+#include "shell/app_state.h"
+
+#include <cstdlib>
+
+AppState appState;
+std::wstring browsePath = L"/";
+
+void CloseSharedSocket(std::atomic<SOCKET>& field) {
+    SOCKET s = field.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET) closesocket(s);
+}
+
+int RandomInRange(int low, int high) {
+    return low + (std::rand() % (high - low + 1));
+}
+
+void Trace(const char*, bool) {}

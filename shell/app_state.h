@@ -1,0 +1,56 @@
+// The program's one global state record, shared by the user-interface thread and the
+// worker threads.
+//
+// Fields that several threads write or read while others run are atomics; the rest are
+// written before the threads that read them start, or only on one thread (see each).
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/winsock.h"
+#include "platform/winuser.h"
+#include "selection/send_list.h"
+
+class Advertisiment;
+
+struct AppState {
+    RECT dialogRect{};                      // main dialog's rectangle, taken by the ad request
+    std::atomic<HWND> mainDialog{nullptr};  // the dialog that last handled a message (main or selection)
+    // The main dialog's window, set at its set-up. Worker threads address their window
+    // calls to it, so their updates reach the main dialog also while a selection dialog
+    // is open.
+    std::atomic<HWND> mainWindow{nullptr};
+    std::atomic<SOCKET> sendSocket{INVALID_SOCKET};  // the sender's connection; Stop takes and closes it
+    HMENU commandMenu = nullptr;                     // drop-down of the "Menu" soft key
+    std::atomic<Advertisiment*> advert{nullptr};     // set once by the banner thread
+    HANDLE backlightEvent = nullptr;
+    HINSTANCE instance = nullptr;
+    std::atomic<SOCKET> receiveSocket{INVALID_SOCKET};  // the storing receive's connection; Stop takes and closes it
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> receiving{false};  // a receive is storing; taken by exchange
+    int32_t runId = 0;
+    int32_t selectedFiles = 0;    // user-interface thread only
+    int32_t selectedFolders = 0;  // user-interface thread only
+    // The send list of the batch being sent (files, directories, totalBytes); written by
+    // the sender only, from the analysis's result.
+    SendList sendList;
+    std::vector<SOCKADDR_IN> localAddresses;
+    std::vector<SOCKADDR_IN> multicastTargets;
+    std::vector<std::string> selection;  // chosen full paths; user-interface thread only
+    std::vector<SOCKET> discoverySockets;
+};
+
+extern AppState appState;
+
+// The file browser's current directory; always ends with "/" once the browser has set
+// itself up. Initially the root, "/". User-interface thread only.
+extern std::wstring browsePath;
+
+// Takes the socket out of the field and closes it, so that of two threads closing the
+// same connection only one does, and no thread closes a number reused since.
+void CloseSharedSocket(std::atomic<SOCKET>& field);
+
+int RandomInRange(int low, int high);
+void Trace(const char* label, bool endLine);

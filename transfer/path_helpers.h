@@ -1,0 +1,17 @@
+// Path and file helpers. "/" is the separator; a path has at most 260 characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#define MAX_PATH_CHARS 260
+
+// Everything after the last "/" (empty when the path ends with one).
+std::string FileNameOf(const std::string& path);
+// The path up to and including its last "/" or "\"; a path with neither, whole.
+std::string DirectoryOf(const std::string& path);
+bool IsDirectory(const std::wstring& path);
+bool IsDirectory(const std::string& path);
+// Size in bytes; -1 for a directory or a path whose attributes cannot be read.
+int64_t FileSizeOf(const std::wstring& path);
+int64_t FileSizeOf(const std::string& path);

@@ -1,0 +1,62 @@
+// The transfer stream on TCP port 2904: text headers with raw file content between
+// them. The writer's pieces, the reader's cutting of the stream into header blocks, and
+// the parsing of blocks into fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/winsock.h"
+
+constexpr int TRANSFER_PORT = 2904;
+constexpr int HEADER_BLOCK_MAX = 20480;  // bytes stored of one header block
+constexpr char STREAM_VERSION[] = "3.0";
+
+// Sends the whole text; false when the connection failed.
+bool SendText(SOCKET s, const std::string& text);
+
+// The writer's byte sequences.
+std::string BatchOpeningHeader(int64_t total);
+std::string AddressOpeningHeader();
+std::string DirectoryRecord(const std::string& directoryUtf8);
+// Everything up to the content: "\n\nType:file\nSize:...\nName:...\nDirectory:...\n\n".
+std::string FileRecordHeader(int64_t size, const std::string& nameUtf8, const std::string& directoryUtf8);
+std::string AddressRecord(const std::string& address, bool overwrite);
+
+// The reader: reads ahead into a buffer, and gives every byte to the same header block
+// or content as reading one byte at a time would.
+struct StreamReader {
+    SOCKET socket = INVALID_SOCKET;
+    char buffer[256 * 1024];
+    int start = 0;
+    int end = 0;
+    int lastResult = 1;  // of the last receive: >0 bytes, 0 closed, SOCKET_ERROR failed
+};
+
+enum BlockEnd { BLOCK_COMPLETE, BLOCK_FULL, BLOCK_CLOSED };
+// Reads one header block: up to the second newline in a row (not stored; the first is),
+// or HEADER_BLOCK_MAX stored bytes (the next byte is dropped), or the end of the
+// connection. Returns how it ended; reader.lastResult tells the last receive.
+BlockEnd ReadHeaderBlock(StreamReader& reader, std::string& block);
+// Up to max content bytes: first what is buffered, else one receive. Returns the bytes
+// given, 0 when the connection closed, SOCKET_ERROR when it failed.
+int ReadContent(StreamReader& reader, char* out, int max);
+
+// Parsed fields. A record's: Type, Size, Name, Directory, Flags; the opening header's:
+// Version, Total. Missing fields keep their defaults.
+struct OpeningHeader {
+    std::string version;
+    int64_t total = 0;
+};
+struct StreamRecord {
+    std::string type;
+    int64_t size = 0;
+    std::string name;       // as on the wire (UTF-8)
+    std::string directory;  // as on the wire (UTF-8)
+    int32_t flags = 0;
+};
+// closedEnd: the block ended with the connection, so an unterminated last line counts.
+OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd);
+StreamRecord ParseRecord(const std::string& block, bool closedEnd);
+// Reads a decimal the way strtoll does: leading white space, sign, digits; none gives 0.
+int64_t ParseDecimal64(const std::string& text);
