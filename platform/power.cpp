@@ -1,0 +1,71 @@
+// Unattended mode: while any transfer runs, a systemd-logind "sleep" inhibitor lock
+// keeps the machine awake. Calls are counted; the first TRUE takes the lock and the
+// last FALSE closes its descriptor, which releases it.
+//
+// The calls come from worker threads. Taking the lock is one blocking D-Bus call on a
+// system-bus connection made for the purpose (QtDBus serves such a call from any
+// thread by waiting on its own connection thread) with a short timeout, so a bus that
+// is slow to answer holds a transfer's start for at most that long. Where there is no
+// system bus or no logind, the failure is remembered and every later call returns at
+// once without trying again.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/pm.h"
+
+namespace {
+
+constexpr int inhibitTimeoutMs = 1500;
+
+std::mutex powerLock;
+int unattendedCount = 0;
+int inhibitorFd = -1;
+bool logindMissing = false;
+
+// The inhibitor's descriptor, or -1 when logind cannot be reached.
+int TakeSleepInhibitor() {
+    const QString connectionName = QStringLiteral("pelican-courier-power");
+    int fd = -1;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName);
+        if (bus.isConnected() && (bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+            call << QStringLiteral("sleep") << QStringLiteral("Pelican Courier")
+                 << QStringLiteral("File transfer in progress") << QStringLiteral("block");
+            QDBusMessage reply = bus.call(call, QDBus::Block, inhibitTimeoutMs);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                QDBusUnixFileDescriptor lock = reply.arguments().first().value<QDBusUnixFileDescriptor>();
+                if (lock.isValid()) fd = lock.takeFileDescriptor();
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    return fd;
+}
+
+}  // namespace
+
+BOOL PowerPolicyNotify(DWORD message, DWORD data) {
+    if (message != PPN_UNATTENDEDMODE) return FALSE;
+    std::lock_guard<std::mutex> guard(powerLock);
+    if (data != FALSE) {
+        if (++unattendedCount == 1 && !logindMissing) {
+            inhibitorFd = TakeSleepInhibitor();
+            logindMissing = inhibitorFd < 0;
+        }
+    } else if (unattendedCount > 0 && --unattendedCount == 0 && inhibitorFd >= 0) {
+        ::close(inhibitorFd);  // never retried: the descriptor is gone either way
+        inhibitorFd = -1;
+    }
+    return TRUE;
+}

@@ -1,0 +1,256 @@
+// The handheld's socket calls over POSIX sockets. The program's structures and
+// constants share the layout and the numbers of Linux's (sockaddr_in, ip_mreq,
+// SOL_SOCKET, SO_REUSEADDR, the multicast options), so most calls pass them through;
+// SO_RCVTIMEO is the exception (milliseconds there, a timeval here).
+//
+// winsock.h comes before the system headers: its constants are declared before the
+// system's macros of the same names exist. Below, the system's calls are always
+// qualified (::send) and the system's macros stand for the system's values.
+#include "platform/winsock.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/internal_faults.h"
+
+using platform_internal::InjectedFault;
+using platform_testing::PlatformCall;
+
+namespace {
+
+// The last failure of a socket call on this thread, as a Winsock number.
+thread_local int lastSocketError = 0;
+
+int WinsockErrorOf(int error) {
+    switch (error) {
+        case EINTR: return winsock::WSAEINTR;
+        case EBADF: return winsock::WSAEBADF;
+        case EACCES:
+        case EPERM: return winsock::WSAEACCES;
+        case EINVAL: return winsock::WSAEINVAL;
+        case EMFILE:
+        case ENFILE: return winsock::WSAEMFILE;
+        case ENOTSOCK: return winsock::WSAENOTSOCK;
+        case EADDRINUSE: return winsock::WSAEADDRINUSE;
+        case EADDRNOTAVAIL: return winsock::WSAEADDRNOTAVAIL;
+        case ENETDOWN: return winsock::WSAENETDOWN;
+        case ENETUNREACH: return winsock::WSAENETUNREACH;
+        case ECONNABORTED: return winsock::WSAECONNABORTED;
+        case ECONNRESET:
+        case EPIPE: return winsock::WSAECONNRESET;
+        case ENOTCONN: return winsock::WSAENOTCONN;
+        case ESHUTDOWN: return winsock::WSAESHUTDOWN;
+        case ETIMEDOUT:
+        case EAGAIN: return winsock::WSAETIMEDOUT;  // sockets here block; EAGAIN is SO_RCVTIMEO running out
+        case ECONNREFUSED: return winsock::WSAECONNREFUSED;
+        case EHOSTUNREACH: return winsock::WSAEHOSTUNREACH;
+        default: return 10000 + error;
+    }
+}
+
+int Fail(int error) {
+    lastSocketError = WinsockErrorOf(error);
+    return winsock::SOCKET_ERROR;
+}
+
+int Fd(winsock::SOCKET s) { return static_cast<int>(s); }
+
+// A fault that the test asked for, recorded like a failure of the call itself.
+bool Faulted(PlatformCall call) {
+    int fault = InjectedFault(call);
+    if (fault == 0) return false;
+    lastSocketError = WinsockErrorOf(fault);
+    return true;
+}
+
+}  // namespace
+
+namespace winsock {
+
+int WSAStartup(WORD version, WSADATA* data) {
+    if (data != nullptr) data->wVersion = data->wHighVersion = version;
+    return 0;
+}
+
+int WSACleanup() { return 0; }
+
+int WSAGetLastError() { return lastSocketError; }
+
+SOCKET socket(int family, int type, int protocol) {
+    int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    if (fd < 0) return Fail(errno);
+    return fd;
+}
+
+int bind(SOCKET s, const sockaddr* address, int length) {
+    if (::bind(Fd(s), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) != 0)
+        return Fail(errno);
+    return 0;
+}
+
+int listen(SOCKET s, int backlog) {
+    if (::listen(Fd(s), backlog) != 0) return Fail(errno);
+    return 0;
+}
+
+SOCKET accept(SOCKET s, sockaddr* address, int* length) {
+    socklen_t size = length != nullptr ? static_cast<socklen_t>(*length) : 0;
+    int fd;
+    do {
+        fd = ::accept4(Fd(s), reinterpret_cast<::sockaddr*>(address), length != nullptr ? &size : nullptr,
+                       SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Fail(errno);
+        return INVALID_SOCKET;
+    }
+    if (length != nullptr) *length = static_cast<int>(size);
+    return fd;
+}
+
+// An interrupted connect goes on in the kernel; calling connect again would fail with
+// EALREADY, so the outcome is awaited and read from SO_ERROR instead.
+int connect(SOCKET s, const sockaddr* address, int length) {
+    if (Faulted(platform_testing::CALL_CONNECT)) return SOCKET_ERROR;
+    if (::connect(Fd(s), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) == 0)
+        return 0;
+    if (errno != EINTR) return Fail(errno);
+    for (;;) {
+        pollfd waiting{Fd(s), POLLOUT, 0};
+        int ready = ::poll(&waiting, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Fail(errno);
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(Fd(s), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Fail(errno);
+        if (error != 0) return Fail(error);
+        return 0;
+    }
+}
+
+// The one place where sends continue short counts and interrupted calls. MSG_NOSIGNAL:
+// a peer that went away gives an error here, never SIGPIPE.
+int send(SOCKET s, const char* buffer, int length, int flags) {
+    if (Faulted(platform_testing::CALL_SEND)) return SOCKET_ERROR;
+    if (length < 0) return Fail(EINVAL);
+    int done = 0;
+    while (done < length) {
+        ssize_t sent = ::send(Fd(s), buffer + done, static_cast<size_t>(length - done), flags | MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0) return Fail(errno);
+        done += static_cast<int>(sent);
+    }
+    return done;
+}
+
+int recv(SOCKET s, char* buffer, int length, int flags) {
+    if (Faulted(platform_testing::CALL_RECV)) return SOCKET_ERROR;
+    if (length < 0) return Fail(EINVAL);
+    ssize_t got;
+    do {
+        got = ::recv(Fd(s), buffer, static_cast<size_t>(length), flags);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return Fail(errno);
+    return static_cast<int>(got);
+}
+
+int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    if (length < 0) return Fail(EINVAL);
+    ssize_t sent;
+    do {
+        sent = ::sendto(Fd(s), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+                        reinterpret_cast<const ::sockaddr*>(to), static_cast<socklen_t>(toLength));
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) return Fail(errno);
+    return static_cast<int>(sent);
+}
+
+int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+    if (length < 0) return Fail(EINVAL);
+    socklen_t size = fromLength != nullptr ? static_cast<socklen_t>(*fromLength) : 0;
+    ssize_t got;
+    do {
+        got = ::recvfrom(Fd(s), buffer, static_cast<size_t>(length), flags, reinterpret_cast<::sockaddr*>(from),
+                         fromLength != nullptr ? &size : nullptr);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return Fail(errno);
+    if (fromLength != nullptr) *fromLength = static_cast<int>(size);
+    return static_cast<int>(got);
+}
+
+// Options are set only as the program asks: no SO_REUSEADDR unless it asks for it.
+int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
+    if (level == SOL_SOCKET && name == SO_RCVTIMEO) {
+        DWORD milliseconds = 0;
+        if (value == nullptr || length < static_cast<int>(sizeof milliseconds)) return Fail(EINVAL);
+        std::memcpy(&milliseconds, value, sizeof milliseconds);
+        timeval timeout{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000) * 1000};
+        if (::setsockopt(Fd(s), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return Fail(errno);
+        return 0;
+    }
+    if (::setsockopt(Fd(s), level, name, value, static_cast<socklen_t>(length)) != 0) return Fail(errno);
+    return 0;
+}
+
+int shutdown(SOCKET s, int how) {
+    if (::shutdown(Fd(s), how) != 0) return Fail(errno);
+    return 0;
+}
+
+// Shutting down first wakes a recv, send or accept blocked on the socket in another
+// thread (close alone would leave it blocked). close is never retried: the descriptor
+// is released even when close reports EINTR, and a retry could close another's.
+int closesocket(SOCKET s) {
+    if (s < 0) return Fail(EBADF);
+    ::shutdown(Fd(s), SHUT_RDWR);  // fails harmlessly on a socket that never connected
+    if (::close(Fd(s)) != 0 && errno != EINTR) return Fail(errno);
+    return 0;
+}
+
+// Parenthesised names: the C library may define these as macros.
+uint16_t(htons)(uint16_t value) { return ::htons(value); }
+uint16_t(ntohs)(uint16_t value) { return ::ntohs(value); }
+uint32_t(htonl)(uint32_t value) { return ::htonl(value); }
+uint32_t(ntohl)(uint32_t value) { return ::ntohl(value); }
+
+uint32_t inet_addr(const char* text) {
+    ::in_addr address;
+    if (text == nullptr || ::inet_pton(AF_INET, text, &address) != 1) return INADDR_NONE;
+    return address.s_addr;
+}
+
+char* inet_ntoa_r(in_addr address, char* out) {
+    ::in_addr system;
+    system.s_addr = address.s_addr;
+    if (::inet_ntop(AF_INET, &system, out, 16) == nullptr) std::strcpy(out, "0.0.0.0");
+    return out;
+}
+
+int ResolveHostIPv4(const char* name, in_addr* address) {
+    if (name == nullptr || *name == '\0' || address == nullptr || Faulted(platform_testing::CALL_RESOLVE)) {
+        lastSocketError = WSAHOST_NOT_FOUND;
+        return WSAHOST_NOT_FOUND;
+    }
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
+        lastSocketError = WSAHOST_NOT_FOUND;
+        return WSAHOST_NOT_FOUND;
+    }
+    address->s_addr = reinterpret_cast<const ::sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(found);
+    return 0;
+}
+
+}  // namespace winsock
