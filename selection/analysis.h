@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/winuser.h"
 #include "selection/send_list.h"
@@ -11,5 +13,8 @@
 // Each analysis fills a list of its own, so a cancelled one that is still walking never
 // touches the next one's.
 std::shared_ptr<SendList> RunAnalysis(HWND owner);
+// The same over the given paths, for a caller that took its copy of the selection on
+// the user-interface thread (the one-argument form copies it there as the dialog opens).
+std::shared_ptr<SendList> RunAnalysis(HWND owner, std::vector<std::string> paths);
 
 INT_PTR AnalysisDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

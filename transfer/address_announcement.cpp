@@ -1,4 +1,49 @@
-// Placeholder: replaced by the real code.
+// Tells a peer this machine's address over the transfer port, so that the peer can
+// fill its "Recepient IP:" box without the user typing it.
 #include "transfer/address_announcement.h"
 
-int AnnounceAddress(const char*, bool) { return -1; }
+#include <string>
+
+#include "platform/winsock.h"
+#include "resources/resource_ids.h"
+#include "shell/app_state.h"
+#include "shell/user_messages.h"
+#include "transfer/text_helpers.h"
+#include "transfer/transfer_stream.h"
+
+namespace {
+
+constexpr int OWN_ADDRESS_CHARS = 15;
+
+std::string OwnAddress() {
+    WCHAR text[OWN_ADDRESS_CHARS + 1];
+    UINT length = GetDlgItemTextW(appState.mainWindow.load(), IDC_OWN_IP, text, OWN_ADDRESS_CHARS + 1);
+    return Narrow(std::wstring(text, length));
+}
+
+}  // namespace
+
+int AnnounceAddress(const char* peer, bool overwrite) {
+    std::string own = OwnAddress();
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(TRANSFER_PORT);
+    address.sin_addr.s_addr = inet_addr(peer);
+    if (address.sin_addr.s_addr == INADDR_NONE && ResolveHostIPv4(peer, &address.sin_addr) != 0) {
+        closesocket(s);
+        ShowError(FormatText(L"Invalid address %ls\n", Widen(peer).c_str()));
+        return -1;
+    }
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        int error = WSAGetLastError();
+        closesocket(s);
+        ShowError(FormatText(L"Connect error %d\n", error));
+        return -1;
+    }
+    // The whole stream in one send; a failure is not noticed: the peer reads whatever
+    // part of it arrived.
+    SendText(s, AddressOpeningHeader() + AddressRecord(own, overwrite));
+    closesocket(s);
+    return 0;
+}

@@ -1,5 +1,224 @@
-// Placeholder: replaced by the real code.
+// The sender: has the selection analysed into a send list and sends it as one batch to
+// the address in the main window's "Recepient IP:" box.
+//
+// The stream is byte for byte the one of the protocol; only the sends are gathered: the
+// headers and the contents of small files go out together in large pieces. A file is
+// opened before its record is sent, so a file that cannot be opened is left out whole;
+// a file that ends before its announced size ends the batch (both sides then report
+// the failure), and of a file that grew only the announced size is sent.
 #include "transfer/sender.h"
 
-void StartSend() {}
-DWORD SendThread(LPVOID) { return 0; }
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/pm.h"
+#include "platform/winbase.h"
+#include "platform/winsock.h"
+#include "resources/resource_ids.h"
+#include "selection/analysis.h"
+#include "shell/app_state.h"
+#include "shell/user_messages.h"
+#include "transfer/path_helpers.h"
+#include "transfer/text_helpers.h"
+#include "transfer/transfer_rate.h"
+#include "transfer/transfer_stream.h"
+
+namespace {
+
+// Bytes gathered before they are handed to the connection.
+constexpr size_t OUTGOING_PIECE = 1024 * 1024;
+constexpr int RECIPIENT_CHARS = 15;
+
+// Taken by the Send command, released when its SendThread ends: one batch at a time.
+std::atomic<bool> batchRunning{false};
+
+struct Outgoing {
+    SOCKET socket = INVALID_SOCKET;
+    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(OUTGOING_PIECE);
+    size_t used = 0;
+    int64_t content = 0;  // of the gathered bytes, how many are file content
+    TransferMeter meter;
+    bool failed = false;
+};
+
+// Hands the gathered bytes to the connection and counts the content among them.
+bool Flush(Outgoing& out) {
+    if (out.used > 0 && !out.failed) {
+        if (send(out.socket, out.buffer.get(), int(out.used), 0) == SOCKET_ERROR) out.failed = true;
+    }
+    out.used = 0;
+    if (!out.failed && out.content > 0) CountBytes(out.meter, out.content);
+    out.content = 0;
+    return !out.failed;
+}
+
+bool Gather(Outgoing& out, const std::string& text) {
+    if (out.used + text.size() > OUTGOING_PIECE && !Flush(out)) return false;
+    if (text.size() > OUTGOING_PIECE) {  // larger than the buffer: it goes out by itself
+        if (!SendText(out.socket, text)) out.failed = true;
+        return !out.failed;
+    }
+    text.copy(out.buffer.get() + out.used, text.size());
+    out.used += text.size();
+    return true;
+}
+
+enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
+
+// Sends one file's record and content.
+FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
+    int64_t size = FileSizeOf(entry.localPath);
+    if (size < 0) return FILE_LEFT_OUT;
+    HANDLE file = CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FILE_LEFT_OUT;
+    if (!Gather(out, FileRecordHeader(size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory)))) {
+        CloseHandle(file);
+        return BATCH_ENDS;
+    }
+    int64_t missing = size;
+    while (missing > 0) {
+        if (appState.stopRequested.load()) break;
+        if (out.used == OUTGOING_PIECE && !Flush(out)) break;
+        DWORD room = DWORD(std::min<int64_t>(missing, int64_t(OUTGOING_PIECE - out.used)));
+        DWORD read = 0;
+        if (!ReadFile(file, out.buffer.get() + out.used, room, &read, nullptr)) read = 0;
+        out.used += read;
+        out.content += read;
+        missing -= read;
+        if (read < room) break;  // the file ended early, or could no longer be read
+    }
+    CloseHandle(file);
+    return missing == 0 ? FILE_SENT : BATCH_ENDS;
+}
+
+// Sends the batch; true when every file of the list went out whole.
+bool SendBatch(Outgoing& out, const SendList& list) {
+    Gather(out, BatchOpeningHeader(list.totalBytes));
+    for (const std::string& directory : list.directories) {
+        Gather(out, DirectoryRecord(LocalToUtf8(ReplaceAll("\\", "/", directory))));
+    }
+    // The rate counts file content only, from the first file record on.
+    StartMeter(out.meter, out.meter.window, IDS_SENDING_RATE, list.totalBytes, 0);
+    bool whole = true;
+    for (const FileEntry& entry : list.files) {
+        if (appState.stopRequested.load() || out.failed) break;
+        FileOutcome outcome = SendFile(out, entry);
+        if (outcome == FILE_LEFT_OUT) whole = false;
+        if (outcome == BATCH_ENDS) {
+            whole = false;
+            break;
+        }
+    }
+    if (!appState.stopRequested.load()) Flush(out);
+    return whole && !out.failed;
+}
+
+// The recipient's address, from a dotted address or a name; false when it has none.
+bool RecipientAddress(const std::string& recipient, in_addr& address) {
+    address.s_addr = inet_addr(recipient.c_str());
+    if (address.s_addr != INADDR_NONE) return true;
+    return ResolveHostIPv4(recipient.c_str(), &address) == 0;
+}
+
+std::string RecipientText(HWND window) {
+    WCHAR text[RECIPIENT_CHARS + 1];
+    UINT length = GetDlgItemTextW(window, IDC_RECIPIENT, text, RECIPIENT_CHARS + 1);
+    return Narrow(std::wstring(text, length));
+}
+
+// Ends the batch: the connection closed (unless Stop took it first), unattended mode
+// released and Send free for the next batch.
+void EndBatch() {
+    CloseSharedSocket(appState.sendSocket);
+    PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
+    batchRunning.store(false);
+}
+
+void EndBatchWithError(const std::wstring& text) {
+    EndBatch();
+    ShowError(text);
+}
+
+}  // namespace
+
+void StartSend() {
+    if (batchRunning.exchange(true)) return;
+    // The analysis works on a copy: the selection belongs to the user-interface thread.
+    auto* selection = new std::vector<std::string>(appState.selection);
+    HANDLE thread = CreateThread(nullptr, 0, SendThread, selection, 0, nullptr);
+    if (thread == nullptr) {
+        delete selection;
+        batchRunning.store(false);
+        return;
+    }
+    CloseHandle(thread);
+}
+
+// parameter: the selection to send (a std::vector<std::string> from StartSend, owned
+// by this thread from here on).
+DWORD SendThread(LPVOID parameter) {
+    std::unique_ptr<std::vector<std::string>> selection(static_cast<std::vector<std::string>*>(parameter));
+    HWND window = appState.mainWindow.load();
+    ShowStatusText(window, IDS_PREPARING);
+    PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
+    appState.stopRequested.store(false);
+    appState.sendList = SendList();
+
+    std::shared_ptr<SendList> list = RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>());
+    if (!list || appState.stopRequested.load()) {
+        // Cancelled: "Preparing..." stays, nothing is sent.
+        EndBatch();
+        return 0;
+    }
+    appState.sendList = std::move(*list);
+    SetSendEnabled(false);
+    const SendList& sendList = appState.sendList;
+    if (sendList.directories.empty() && sendList.files.empty()) {
+        EndBatchWithError(LoadResString(IDS_CHOOSE_FILES_FIRST));
+        return 0;
+    }
+
+    ShowStatusText(window, IDS_CONNECTING);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    appState.sendSocket.store(s);
+    std::string recipient = RecipientText(window);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(TRANSFER_PORT);
+    if (!RecipientAddress(recipient, address.sin_addr)) {
+        EndBatchWithError(FormatText(L"Invalid address %ls\n", Widen(recipient).c_str()));
+        return 0;
+    }
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        int error = WSAGetLastError();
+        if (appState.stopRequested.load()) {
+            EndBatch();
+            SetSendEnabled(true);
+        } else {
+            EndBatchWithError(FormatText(L"Connect error %d\n", error));
+        }
+        return 0;
+    }
+
+    SendMessageW(GetDlgItem(window, IDC_PROGRESS), PBM_SETPOS, 0, 0);
+    ShowStatusText(window, IDS_SENDING);
+    Outgoing out;
+    out.socket = s;
+    out.meter.window = window;
+    bool whole = SendBatch(out, sendList);
+    if (!appState.stopRequested.load()) {
+        if (whole && out.meter.done == sendList.totalBytes) {
+            if (sendList.totalBytes == 0) ShowProgress(out.meter, 100);
+            ShowStatusText(window, IDS_TRANSFER_COMPLETE);
+        } else {
+            ShowStatusText(window, IDS_NOT_ALL_SENT);
+        }
+    }
+    SetSendEnabled(true);
+    EndBatch();
+    return 0;
+}
