@@ -1,11 +1,64 @@
 // Templates of the selection dialog (102), the file browser (109), the directory
 // chooser (126) and their menu bars (115: Cancel and Ok; 133: Ok only).
+//
+// All three dialogs are made full-screen at set-up and lay their controls out again on
+// every size change, so the positions here only matter until the first size message.
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
 
-// Placeholder until the dialogs are laid out.
-const DLGTEMPLATE selectionDialogTemplate = {IDD_SELECTION, WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Dialog", 156, 177, L"MS Shell Dlg", 8, nullptr, 0};
-const DLGTEMPLATE browserDialogTemplate = {IDD_BROWSER, WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Dialog", 161, 214, L"MS Shell Dlg", 8, nullptr, 0};
-const DLGTEMPLATE chooserDialogTemplate = {IDD_CHOOSER, WS_POPUP | WS_CAPTION | WS_SYSMENU, L"SelectDir", 156, 177, L"MS Shell Dlg", 8, nullptr, 0};
-const MenuBarTemplate cancelOkMenuBar = {IDR_CANCEL_OK_MENUBAR, nullptr, 0};
-const MenuBarTemplate okMenuBar = {IDR_OK_MENUBAR, nullptr, 0};
+namespace {
+
+const DialogItemTemplate selectionItems[] = {
+    {IDC_SELECTION_LIST, CONTROL_LISTVIEW,
+     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SORTASCENDING,
+     nullptr, 7, 7, 142, 143, 0},
+    {IDC_DELETE, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, L"Delete", 7, 156, 66, 14, 0},
+    {IDC_ADD, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, L"Add", 83, 156, 66, 14, 0},
+};
+
+const DialogItemTemplate browserItems[] = {
+    {IDC_BROWSER_LIST, CONTROL_LISTBOX,
+     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_MULTIPLESEL |
+         LBS_HASSTRINGS | LBS_NOTIFY,
+     nullptr, 7, 28, 147, 179, 0},
+    {IDC_UP, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, L"Up", 7, 7, 147, 14, 0},
+};
+
+const MenuBarButtonTemplate cancelOkButtons[] = {
+    {IDM_CANCEL, IDS_CANCEL, MENUBAR_BUTTON_ENABLED, 0, 0},
+    {IDM_OK, IDS_OK, MENUBAR_BUTTON_ENABLED, 0, 0},
+};
+
+// Cancel is there but hidden: the selection dialog keeps every change at once, so the
+// bar offers only "Ok".
+const MenuBarButtonTemplate okButtons[] = {
+    {IDM_CANCEL, IDS_CANCEL, MENUBAR_BUTTON_HIDDEN, 0, 0},
+    {IDM_OK, IDS_OK, MENUBAR_BUTTON_ENABLED, 0, 0},
+};
+
+constexpr DWORD popupStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+}  // namespace
+
+const DLGTEMPLATE selectionDialogTemplate = {
+    IDD_SELECTION, popupStyle, L"Dialog", 156, 177, L"MS Shell Dlg", 8,
+    selectionItems, int(sizeof selectionItems / sizeof selectionItems[0]),
+};
+
+const DLGTEMPLATE browserDialogTemplate = {
+    IDD_BROWSER, popupStyle, L"Dialog", 161, 214, L"MS Shell Dlg", 8,
+    browserItems, int(sizeof browserItems / sizeof browserItems[0]),
+};
+
+// The chooser's tree is created by the dialog itself at set-up.
+const DLGTEMPLATE chooserDialogTemplate = {
+    IDD_CHOOSER, popupStyle, L"SelectDir", 156, 177, L"MS Shell Dlg", 8, nullptr, 0,
+};
+
+const MenuBarTemplate cancelOkMenuBar = {
+    IDR_CANCEL_OK_MENUBAR, cancelOkButtons, int(sizeof cancelOkButtons / sizeof cancelOkButtons[0]),
+};
+
+const MenuBarTemplate okMenuBar = {
+    IDR_OK_MENUBAR, okButtons, int(sizeof okButtons / sizeof okButtons[0]),
+};

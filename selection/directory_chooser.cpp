@@ -1,4 +1,247 @@
-// Placeholder: replaced by the real code.
+// The directory chooser: picks the store path from a tree of the file system's folders.
+//
+// The tree is filled lazily. A node's children are read when it is expanded; until
+// then a node whose folder has subfolders holds one placeholder child (its first
+// subfolder), so that it shows an expand button. There is no node for the root: the
+// top level holds the root's subfolders.
 #include "selection/directory_chooser.h"
 
-INT_PTR DirectoryChooserProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+#include <vector>
+
+#include "platform/aygshell.h"
+#include "platform/commctrl.h"
+#include "platform/winbase.h"
+#include "resources/resource_ids.h"
+#include "selection/pocket_dialog.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
+
+namespace {
+
+// The four images of picture 129.
+enum FolderImage { IMAGE_CLOSED = 0, IMAGE_OPEN = 1, IMAGE_CLOSED_SELECTED = 2, IMAGE_OPEN_SELECTED = 3 };
+constexpr int folderImageWidth = 13;
+constexpr DWORD directoryBytes = 520;
+
+HWND TreeOf(HWND dialog) { return GetDlgItem(dialog, IDC_DIRECTORY_TREE); }
+
+HTREEITEM NextItem(HWND tree, UINT relation, HTREEITEM node) {
+    return HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, relation, LPARAM(node)));
+}
+
+bool IsDirectoryEntry(const WIN32_FIND_DATAW& entry) {
+    std::wstring name = entry.cFileName;
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..";
+}
+
+void RemoveChildren(HWND tree, HTREEITEM node) {
+    if (!node) {
+        SendMessageW(tree, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
+        return;
+    }
+    while (HTREEITEM child = NextItem(tree, TVGN_CHILD, node)) {
+        if (!SendMessageW(tree, TVM_DELETEITEM, 0, LPARAM(child))) break;
+    }
+}
+
+std::wstring StorePathOfMainDialog() {
+    HWND box = GetDlgItem(appState.mainDialog.load(), IDC_STORE_PATH);
+    std::vector<WCHAR> text(size_t(GetWindowTextLengthW(box)) + 1, L'\0');
+    GetWindowTextW(box, text.data(), int(text.size()));
+    return text.data();
+}
+
+BOOL SetUpChooser(HWND dialog) {
+    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, L"Select directory",
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES |
+                                    TVS_LINESATROOT | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
+                                6, 6, 228, 258, dialog, HMENU(UINT_PTR(IDC_DIRECTORY_TREE)), appState.instance,
+                                nullptr);
+    PopulateNode(tree, nullptr);
+    std::wstring storePath = StorePathOfMainDialog();
+    ExpandToPath(tree, storePath.empty() ? L"/" : storePath);
+
+    HIMAGELIST images = ImageList_LoadImage(appState.instance, MAKEINTRESOURCEW(IDB_FOLDERS), folderImageWidth, 3,
+                                            RGB(255, 255, 255), IMAGE_BITMAP, LR_DEFAULTCOLOR);
+    SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(images));
+
+    return SetUpPocketDialog(dialog, IDR_CANCEL_OK_MENUBAR) ? TRUE : FALSE;
+}
+
+// The image list is the chooser's own; it goes with the dialog.
+void EndChooser(HWND dialog) {
+    HIMAGELIST images = HIMAGELIST(SendMessageW(TreeOf(dialog), TVM_SETIMAGELIST, TVSIL_NORMAL, 0));
+    if (images) ImageList_Destroy(images);
+    EndDialog(dialog, 0);
+}
+
+// A node's children are read afresh each time it is expanded; collapsing keeps them.
+void NodeExpandedOrCollapsed(HWND dialog, const NMTREEVIEWW* change) {
+    HWND tree = TreeOf(dialog);
+    HTREEITEM node = change->itemNew.hItem;
+    if (change->action == TVE_EXPAND) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        SetNodeImages(tree, node, IMAGE_OPEN, IMAGE_OPEN_SELECTED);
+        PopulateNode(tree, node);
+        SetCursor(nullptr);
+    } else {
+        SetNodeImages(tree, node, IMAGE_CLOSED, IMAGE_CLOSED_SELECTED);
+    }
+}
+
+// The selected folder, or the root when none is, becomes the store path in the main
+// dialog's box and in "Directory". A path too long to be stored is refused, and the
+// chooser stays open for another choice.
+void ChooseSelectedFolder(HWND dialog) {
+    HWND tree = TreeOf(dialog);
+    std::wstring path = NodePath(tree, NextItem(tree, TVGN_CARET, nullptr));
+    if (path.size() > maxDirectoryChars) {
+        ShowDialogError(dialog, L"This folder cannot be the store path: its path is longer than " +
+                                    std::to_wstring(maxDirectoryChars) + L" characters.\n" + path);
+        return;
+    }
+    SetDlgItemTextW(appState.mainDialog.load(), IDC_STORE_PATH, path.c_str());
+    WriteSettingText(L"Directory", path, directoryBytes);
+    EndChooser(dialog);
+}
+
+}  // namespace
+
+INT_PTR DirectoryChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return SetUpChooser(dialog);
+    case WM_SIZE:
+        MoveWindow(TreeOf(dialog), 2, 2, LOWORD(lParam) - 4, HIWORD(lParam) - 4, FALSE);
+        return FALSE;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            SetFocus(dialog);
+            SetFocus(TreeOf(dialog));
+        }
+        return FALSE;
+    case WM_NOTIFY: {
+        auto header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->code == TVN_ITEMEXPANDEDW)
+            NodeExpandedOrCollapsed(dialog, reinterpret_cast<const NMTREEVIEWW*>(lParam));
+        return FALSE;
+    }
+    case WM_HOTKEY:
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDM_OK:
+            ChooseSelectedFolder(dialog);
+            return TRUE;
+        case IDCANCEL:
+        case IDM_CANCEL:
+            EndChooser(dialog);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void PopulateNode(HWND tree, HTREEITEM node) {
+    std::wstring path = NodePath(tree, node);
+    if (path.size() > maxDirectoryChars) return;
+    std::wstring pattern = path + L"*";
+    WIN32_FIND_DATAW entry{};
+    HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return;
+
+    RemoveChildren(tree, node);
+    do {
+        if (!IsDirectoryEntry(entry)) continue;
+        HTREEITEM folder = InsertFolderNode(tree, node, entry.cFileName);
+        AddPlaceholderChild(tree, folder, path + entry.cFileName + L"/");
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+}
+
+bool AddPlaceholderChild(HWND tree, HTREEITEM node, const std::wstring& directory) {
+    // A folder too deep to be stored into is not offered for going deeper.
+    if (!node || directory.size() > maxDirectoryChars) return false;
+    std::wstring pattern = directory + L"*";
+    WIN32_FIND_DATAW entry{};
+    HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return false;
+    bool added = false;
+    do {
+        if (IsDirectoryEntry(entry)) {
+            added = InsertFolderNode(tree, node, entry.cFileName) != nullptr;
+            break;
+        }
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+    return added;
+}
+
+HTREEITEM InsertFolderNode(HWND tree, HTREEITEM parent, const std::wstring& name) {
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent ? parent : TVI_ROOT;
+    insert.hInsertAfter = TVI_SORT;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = const_cast<LPWSTR>(name.c_str());
+    insert.item.iImage = IMAGE_CLOSED;
+    insert.item.iSelectedImage = IMAGE_CLOSED_SELECTED;
+    return HTREEITEM(SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert)));
+}
+
+void SetNodeImages(HWND tree, HTREEITEM node, int image, int selectedImage) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    item.hItem = node;
+    item.iImage = image;
+    item.iSelectedImage = selectedImage;
+    SendMessageW(tree, TVM_SETITEMW, 0, LPARAM(&item));
+}
+
+std::wstring GetNodeText(HWND tree, HTREEITEM node) {
+    WCHAR text[MAX_PATH + 1] = {};
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_TEXT;
+    item.hItem = node;
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH + 1;
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, LPARAM(&item))) return std::wstring();
+    return text;
+}
+
+std::wstring NodePath(HWND tree, HTREEITEM node) {
+    std::vector<std::wstring> names;
+    for (; node; node = NextItem(tree, TVGN_PARENT, node)) names.push_back(GetNodeText(tree, node));
+    std::wstring path = L"/";
+    for (auto name = names.rbegin(); name != names.rend(); ++name) path += *name + L"/";
+    return path;
+}
+
+HTREEITEM FindSiblingByName(HWND tree, HTREEITEM node, const std::wstring& name) {
+    for (; node; node = NextItem(tree, TVGN_NEXT, node))
+        if (GetNodeText(tree, node) == name) return node;
+    return nullptr;
+}
+
+void ExpandToPath(HWND tree, const std::wstring& path) {
+    HTREEITEM current = NextItem(tree, TVGN_ROOT, nullptr);
+    if (path.size() <= 1) return;
+    std::wstring component;
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] != L'/') {
+            component += path[i];
+            continue;
+        }
+        if (component.empty()) continue;
+        HTREEITEM found = FindSiblingByName(tree, current, component);
+        if (!found) return;
+        if (i + 1 < path.size()) {
+            SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(found));
+            current = NextItem(tree, TVGN_CHILD, found);
+        } else {
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(found));
+        }
+        component.clear();
+    }
+}

@@ -1,6 +1,195 @@
-// Placeholder: replaced by the real code.
+// The selection dialog: shows appState.selection and lets the user take paths out of it
+// or add more through the file browser. Every change takes effect at once, so all of
+// its commands only close it.
 #include "selection/selection_dialog.h"
 
-INT_PTR SelectionDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-void FillSelectionList() {}
-std::wstring FormatSize(int64_t) { return L""; }
+#include <algorithm>
+
+#include "platform/aygshell.h"
+#include "platform/commctrl.h"
+#include "platform/winbase.h"
+#include "resources/resource_ids.h"
+#include "selection/file_browser.h"
+#include "selection/pocket_dialog.h"
+#include "shell/app_state.h"
+#include "shell/user_messages.h"
+#include "transfer/path_helpers.h"
+#include "transfer/text_helpers.h"
+
+namespace {
+
+enum SelectionColumn { COLUMN_NAME = 0, COLUMN_SIZE = 1, COLUMN_PATH = 2 };
+
+// The part of the path before its name. Column 2 followed by column 0 must give the
+// path back for Delete to find it, so this is cut where FileNameOf cuts (a backslash is
+// an ordinary character of a name here).
+std::string DirectoryPartOf(const std::string& path) {
+    return path.substr(0, path.size() - FileNameOf(path).size());
+}
+
+void SetRowText(HWND list, int row, int column, const std::wstring& text) {
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<LPWSTR>(text.c_str());
+    SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&item));
+}
+
+std::wstring RowText(HWND list, int row, int column) {
+    WCHAR text[MAX_PATH + 1] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH + 1;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&item));
+    return text;
+}
+
+void InsertColumn(HWND list, int column, UINT headerText, int width) {
+    std::wstring header = LoadResString(headerText);
+    LVCOLUMNW info{};
+    info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    info.fmt = LVCFMT_LEFT;
+    info.cx = width;
+    info.pszText = const_cast<LPWSTR>(header.c_str());
+    info.iSubItem = column;
+    SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
+}
+
+BOOL SetUpSelectionDialog(HWND dialog) {
+    if (!SetUpPocketDialog(dialog, IDR_OK_MENUBAR)) return FALSE;
+    SetDlgItemTextW(dialog, IDC_DELETE, LoadResString(IDS_DELETE).c_str());
+    SetDlgItemTextW(dialog, IDC_ADD, LoadResString(IDS_ADD).c_str());
+
+    HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
+    InsertColumn(list, COLUMN_NAME, IDS_NAME, 135);
+    InsertColumn(list, COLUMN_SIZE, IDS_SIZE, 70);
+    InsertColumn(list, COLUMN_PATH, IDS_PATH, 200);
+    FillSelectionList();
+    return TRUE;
+}
+
+void LayOutSelectionDialog(HWND dialog, int width, int height) {
+    RECT add{};
+    GetWindowRect(GetDlgItem(dialog, IDC_ADD), &add);
+    int buttonHeight = add.bottom - add.top;
+    int half = (width - 6) / 2;
+    int y = height - buttonHeight - 2;
+    MoveWindow(GetDlgItem(dialog, IDC_DELETE), 2, y, half, buttonHeight, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_ADD), half + 4, y, half, buttonHeight, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_SELECTION_LIST), 2, 2, width - 4, height - buttonHeight - 6, FALSE);
+}
+
+// Takes the first selection entry equal to the path out and counts it off by what the
+// path is now. A row whose path is no longer chosen (the second row of a duplicate
+// whose only copy has gone) changes nothing.
+void RemoveFromSelection(const std::string& path) {
+    auto found = std::find(appState.selection.begin(), appState.selection.end(), path);
+    if (found == appState.selection.end()) return;
+    appState.selection.erase(found);
+    if (IsDirectory(path))
+        --appState.selectedFolders;
+    else
+        --appState.selectedFiles;
+}
+
+// The rows stay as they are while the marked ones are read; the refill afterwards
+// shows the result.
+void DeleteMarkedRows(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
+    for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); row >= 0;
+         row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) {
+        RemoveFromSelection(Narrow(RowText(list, row, COLUMN_PATH) + RowText(list, row, COLUMN_NAME)));
+    }
+}
+
+void AddThroughBrowser(HWND dialog) {
+    HRSRC found = FindResourceW(appState.instance, MAKEINTRESOURCEW(IDD_BROWSER), RT_DIALOG);
+    auto browserTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appState.instance, found));
+    if (browserTemplate)
+        DialogBoxIndirectParamW(appState.instance, browserTemplate, dialog, BrowserDialogProc, 0);
+    // Whatever reached another handler meanwhile, the list to refill is this one.
+    appState.mainDialog = dialog;
+    FillSelectionList();
+}
+
+}  // namespace
+
+INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // While this dialog is open it stands in for the main dialog, as the main dialog's
+    // handler records itself in the same way.
+    appState.mainDialog = dialog;
+    switch (message) {
+    case WM_INITDIALOG:
+        return SetUpSelectionDialog(dialog);
+    case WM_SIZE:
+        LayOutSelectionDialog(dialog, LOWORD(lParam), HIWORD(lParam));
+        return FALSE;
+    case WM_HOTKEY:
+        // The Back key (Escape) closes the dialog like "Ok": there is nothing to undo.
+        EndDialog(dialog, 0);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDCANCEL:
+        case IDM_CANCEL:
+        case IDM_OK:
+            EndDialog(dialog, 0);
+            return TRUE;
+        case IDC_DELETE:
+            DeleteMarkedRows(dialog);
+            FillSelectionList();
+            return TRUE;
+        case IDC_ADD:
+            AddThroughBrowser(dialog);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void FillSelectionList() {
+    HWND list = GetDlgItem(appState.mainDialog.load(), IDC_SELECTION_LIST);
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    HIMAGELIST icons = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                        ILC_COLORDDB | ILC_MASK, 0, 1);
+
+    for (const std::string& path : appState.selection) {
+        std::wstring name = Widen(FileNameOf(path));
+        std::wstring wide = Widen(path);
+
+        // Every entry gets an image slot, so the row's image is its own icon; a path the
+        // shell finds no icon for shows none.
+        int image = -1;
+        if (HICON icon = GetSmallShellIcon(wide)) {
+            image = ImageList_ReplaceIcon(icons, -1, icon);
+            DestroyIcon(icon);
+        }
+
+        // The row is inserted with its name, which is what the list sorts by.
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = 0;
+        item.pszText = const_cast<LPWSTR>(name.c_str());
+        item.iImage = image;
+        int row = int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&item)));
+        if (row < 0) continue;
+
+        int64_t size = FileSizeOf(path);
+        if (size >= 0) SetRowText(list, row, COLUMN_SIZE, FormatSize(size));
+        SetRowText(list, row, COLUMN_PATH, Widen(DirectoryPartOf(path)));
+    }
+
+    HIMAGELIST previous = HIMAGELIST(SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(icons)));
+    if (previous && previous != icons) ImageList_Destroy(previous);
+}
+
+HICON GetSmallShellIcon(const std::wstring& path) {
+    SHFILEINFOW info{};
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (!SHGetFileInfoW(path.c_str(), attributes, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON))
+        return nullptr;
+    return info.hIcon;
+}

@@ -1,6 +1,16 @@
+// The selection dialog (template 102): the chosen paths as a list with icon, name, size
+// and directory; Delete takes marked rows out, Add opens the file browser.
 #pragma once
+
+#include <cstdint>
 #include <string>
+
 #include "platform/windef.h"
+
 INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Rebuilds the rows of the list of the dialog in appState.mainDialog from the selection.
 void FillSelectionList();
+// "0 B" for 0 and less, else the size in the largest unit it reaches, e.g. "1.09 KB".
 std::wstring FormatSize(int64_t size);
+// The shell's small icon for the path (folder, or the file's kind); the caller destroys it.
+HICON GetSmallShellIcon(const std::wstring& path);
