@@ -1,0 +1,45 @@
+// Path and file helpers. "/" separates a path's components; a backslash is an ordinary
+// character of a file name, except that DirectoryOf also cuts at one (a Directory value
+// from a sender that uses the backslash).
+#include "transfer/path_helpers.h"
+
+#include "platform/winbase.h"
+#include "transfer/text_helpers.h"
+
+std::string FileNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    // A bare name is its own file name.
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(0, separator + 1);
+}
+
+namespace {
+
+bool AttributesOf(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+    // A path with a NUL in it names no file (the system would see only its first part).
+    return !path.empty() && path.find(L'\0') == std::wstring::npos &&
+           GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+}
+
+}  // namespace
+
+bool IsDirectory(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return AttributesOf(path, data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The narrow forms convert losslessly and in full: cutting a longer path at 260
+// characters would ask about another path.
+bool IsDirectory(const std::string& path) { return IsDirectory(Widen(path)); }
+
+int64_t FileSizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!AttributesOf(path, data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return -1;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+int64_t FileSizeOf(const std::string& path) { return FileSizeOf(Widen(path)); }
