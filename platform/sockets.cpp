@@ -116,6 +116,14 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     return fd;
 }
 
+int getsockname(SOCKET s, sockaddr* address, int* length) {
+    if (length == nullptr) return Fail(EINVAL);
+    socklen_t size = static_cast<socklen_t>(*length);
+    if (::getsockname(Fd(s), reinterpret_cast<::sockaddr*>(address), &size) != 0) return Fail(errno);
+    *length = static_cast<int>(size);
+    return 0;
+}
+
 // An interrupted connect goes on in the kernel; calling connect again would fail with
 // EALREADY, so the outcome is awaited and read from SO_ERROR instead.
 int connect(SOCKET s, const sockaddr* address, int length) {

@@ -95,6 +95,8 @@ int bind(SOCKET s, const sockaddr* address, int length);
 int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, sockaddr* address, int* length);
 int connect(SOCKET s, const sockaddr* address, int length);
+// The address a socket is bound to (the port the system chose for port 0).
+int getsockname(SOCKET s, sockaddr* address, int* length);
 // Sends all length bytes or fails: returns length or SOCKET_ERROR.
 int send(SOCKET s, const char* buffer, int length, int flags);
 // Returns the bytes one read delivered, 0 when the peer closed, SOCKET_ERROR on failure.
