@@ -1,0 +1,65 @@
+// What the main dialog's buttons and menu commands do.
+#include "banner/banner.h"
+#include "discovery/discovery.h"
+#include "resources/resource_ids.h"
+#include "selection/directory_chooser.h"
+#include "selection/selection_dialog.h"
+#include "shell/app_state.h"
+#include "shell/main_dialog.h"
+#include "shell/settings.h"
+#include "shell/user_messages.h"
+#include "transfer/sender.h"
+
+namespace {
+
+// An address is at most 15 characters ("255.255.255.255"); the value is written as 66
+// bytes: the text, its terminator and zero fill.
+constexpr int RECIPIENT_MAX_CHARACTERS = 15;
+constexpr DWORD IP_DATA_BYTES = 66;
+
+}  // namespace
+
+void ChooseFiles(HWND dialog) {
+    DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(IDD_SELECTION), dialog, SelectionDialogProc, 0);
+}
+
+void ChooseDirectory(HWND dialog) {
+    DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(IDD_CHOOSER), dialog, DirectoryChooserProc, 0);
+}
+
+// Saves the recipient for the next start, then starts the batch; the sender reads the
+// box again itself.
+void SendToRecipient(HWND dialog) {
+    if (GetWindowTextLengthW(GetDlgItem(dialog, IDC_RECIPIENT)) == 0) {
+        ShowError(LoadResString(IDS_SPECIFY_RECIPIENT));
+        return;
+    }
+    WCHAR recipient[RECIPIENT_MAX_CHARACTERS + 1] = {};
+    GetDlgItemTextW(dialog, IDC_RECIPIENT, recipient, RECIPIENT_MAX_CHARACTERS + 1);
+    // A settings file that cannot be written costs only the remembered address.
+    WriteSettingText(L"IP", recipient, IP_DATA_BYTES);
+    StartSend();
+}
+
+// Closing the connections makes a worker blocked on them fail out and finish; the worker
+// that ends switches Send and Stop back.
+void StopTransfer(HWND dialog) {
+    appState.stopRequested = true;
+    CloseSharedSocket(appState.receiveSocket);
+    CloseSharedSocket(appState.sendSocket);
+    SetDlgItemTextW(dialog, IDC_STATUS, LoadResString(IDS_CANCELED).c_str());
+}
+
+// Every peer that hears the request answers with its address.
+void RequestAddresses() {
+    SendDiscovery("request");
+}
+
+void ShowAbout(HWND dialog) {
+    MessageBoxW(dialog, L"Pelican Courier\nVersion 3.1\n\nby Larkspur", L"About", MB_OK);
+}
+
+// Until the banner thread has the ad, the banner shows nothing and a tap does nothing.
+void OpenBannerLink() {
+    if (Advertisiment* advert = appState.advert.load()) advert->openLink();
+}

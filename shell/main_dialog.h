@@ -1,0 +1,27 @@
+// The main dialog (template 101): the program's only top-level window.
+#pragma once
+
+#include <string>
+
+#include "platform/aygshell.h"
+#include "platform/winuser.h"
+
+// The dialog's handler; true for every message it handles.
+INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The first half of the set-up: menu bar, full-screen set-up, the Back key, texts and the
+// banner thread. false when the shell refuses the menu bar or the set-up, in which case
+// no thread has been started.
+bool InitMainDialog(HWND dialog);
+
+// Makes the command's item a text item with that text and item data 0.
+void SetMenuItemText(HMENU menu, UINT command, const std::wstring& text);
+
+// The commands, each what one button or menu command does (main_commands.cpp).
+void ChooseFiles(HWND dialog);
+void ChooseDirectory(HWND dialog);
+void SendToRecipient(HWND dialog);
+void StopTransfer(HWND dialog);
+void RequestAddresses();
+void ShowAbout(HWND dialog);
+void OpenBannerLink();

@@ -1,0 +1,116 @@
+#include "shell/tests/support/shell_fixture.h"
+
+#include <vector>
+
+#include "platform/entry.h"
+#include "platform/testing.h"
+#include "platform/winreg.h"
+#include "resources/resource_parts.h"
+#include "shell/app_state.h"
+#include "shell/main_dialog.h"
+
+BoxRecorder& BoxRecorder::Instance() {
+    static BoxRecorder recorder;
+    return recorder;
+}
+
+void BoxRecorder::Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    boxes_.clear();
+}
+
+std::vector<RecordedBox> BoxRecorder::Boxes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return boxes_;
+}
+
+std::vector<RecordedBox> BoxRecorder::BoxesWithText(const std::wstring& text) {
+    std::vector<RecordedBox> found;
+    for (const RecordedBox& box : Boxes())
+        if (box.text == text) found.push_back(box);
+    return found;
+}
+
+void BoxRecorder::Record(const RecordedBox& box) {
+    std::lock_guard<std::mutex> hold(lock_);
+    boxes_.push_back(box);
+}
+
+class ShellEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        platform_testing::SetMessageBoxAnswerer(
+            [](HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+                BoxRecorder::Instance().Record({owner, text, caption, type});
+                return IDOK;
+            });
+    }
+};
+
+namespace {
+[[maybe_unused]] ::testing::Environment* const shellEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+}
+
+void MainDialogTest::SetUp() {
+    BoxRecorder::Instance().Clear();
+    Open();
+}
+
+void MainDialogTest::TearDown() {
+    Close();
+    platform_testing::SetDialogHook(nullptr);
+}
+
+void MainDialogTest::Open() {
+    appState.instance = &programResources;
+    dialog = CreateDialogIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+}
+
+void MainDialogTest::Close() {
+    if (dialog) DestroyWindow(dialog);
+    dialog = nullptr;
+}
+
+LRESULT MainDialogTest::Command(WORD id, WORD code) {
+    return SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+std::wstring MainDialogTest::Text(int id) {
+    WCHAR buffer[600];
+    GetDlgItemTextW(dialog, id, buffer, 600);
+    return buffer;
+}
+
+bool MainDialogTest::Enabled(int id) {
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
+
+// The key as the program documents it, spelled here on its own.
+const WCHAR kSettingsKey[] = L"Software\\Larkspur\\PelicanCourier";
+
+void StoreSetting(const wchar_t* name, const std::wstring& text) {
+    HKEY key;
+    DWORD disposition;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_WRITE, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             DWORD(2 * (text.size() + 1))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+bool StoredSetting(const wchar_t* name, std::wstring& text) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    std::vector<WCHAR> buffer(4096, L'\0');
+    DWORD size = 2 * 4000;
+    DWORD type = 0;
+    LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) return false;
+    text.assign(buffer.data());
+    return true;
+}

@@ -1,0 +1,55 @@
+// What the shell's tests share: a recorder that answers every message box, the main
+// dialog made from the program's own resources, the clicks a user makes on it, and the
+// settings read and written straight through the registry calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/aygshell.h"
+#include "platform/winuser.h"
+
+struct RecordedBox {
+    HWND owner;
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+};
+
+// Installed for the whole test program, so that no real box ever waits for a user;
+// boxes that worker threads show (a receiver that cannot bind, say) land here too, so
+// tests look for the boxes they expect by text.
+class BoxRecorder {
+public:
+    static BoxRecorder& Instance();
+    void Clear();
+    std::vector<RecordedBox> Boxes();
+    std::vector<RecordedBox> BoxesWithText(const std::wstring& text);
+
+private:
+    friend class ShellEnvironment;
+    void Record(const RecordedBox& box);
+    std::mutex lock_;
+    std::vector<RecordedBox> boxes_;
+};
+
+// A main dialog as the program makes it, modeless so that the test can drive it.
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void Open();   // the dialog of a (new) start of the program
+    void Close();  // and its end
+    LRESULT Command(WORD id, WORD code = BN_CLICKED);
+    std::wstring Text(int id);
+    bool Enabled(int id);
+    HWND dialog = nullptr;
+};
+
+// Settings values written and read with the registry calls, bypassing the program's own
+// settings helpers.
+void StoreSetting(const wchar_t* name, const std::wstring& text);
+bool StoredSetting(const wchar_t* name, std::wstring& text);

@@ -1,0 +1,54 @@
+// The program's entry function: start-up, the main dialog, shutdown.
+#include <cstdlib>
+
+#include "discovery/discovery.h"
+#include "platform/entry.h"
+#include "platform/resources.h"
+#include "platform/winbase.h"
+#include "platform/winsock.h"
+#include "platform/winuser.h"
+#include "resources/resource_ids.h"
+#include "shell/app_state.h"
+#include "shell/main_dialog.h"
+#include "shell/user_messages.h"
+
+namespace {
+
+// -1, as a dialog whose set-up failed ends, when the template itself is missing.
+INT_PTR RunMainDialog(HINSTANCE instance) {
+    HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
+    const auto* dialogTemplate =
+        resource ? static_cast<const DLGTEMPLATE*>(LoadResource(instance, resource)) : nullptr;
+    if (!dialogTemplate) return -1;
+    return DialogBoxIndirectParamW(instance, dialogTemplate, nullptr, MainDialogProc, 0);
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    Trace("WinMain", true);
+    std::srand(GetTickCount());
+    appState.runId = RandomInRange(1, 10000000);
+
+    // A second start only brings the running one forward; it opens nothing.
+    if (HWND running = FindWindowW(L"Dialog", L"Pelican Courier")) {
+        SetForegroundWindow(running);
+        return 0;
+    }
+
+    appState.backlightEvent = CreateEventW(nullptr, FALSE, FALSE, L"BackLightChangeEvent");
+    appState.instance = instance;
+
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        ShowError(FormatText(L"WSAStart error %d\n", WSAGetLastError()));
+        return 0;
+    }
+    StartDiscovery();
+    Trace("main dialog", true);
+    INT_PTR endCode = RunMainDialog(instance);
+    StopDiscovery();
+    WSACleanup();
+    Trace("end", true);
+    return int(endCode);
+}
