@@ -1,0 +1,292 @@
+// The file browser, driven as a user drives it: taps, double-taps, Up, Ok and Cancel.
+#include "selection/file_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "resources/resource_ids.h"
+#include "selection/tests/support/selection_dialog_runner.h"
+#include "selection/tests/support/selection_fixture_tree.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
+#include "transfer/text_helpers.h"
+
+namespace {
+
+std::vector<std::wstring> ListItems(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
+    std::vector<std::wstring> items;
+    int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::vector<WCHAR> text(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
+        items.push_back(text.data());
+    }
+    return items;
+}
+
+int IndexOf(HWND dialog, const std::wstring& item) {
+    std::vector<std::wstring> items = ListItems(dialog);
+    auto found = std::find(items.begin(), items.end(), item);
+    EXPECT_NE(found, items.end()) << "no item " << Narrow(item);
+    return found == items.end() ? -1 : int(found - items.begin());
+}
+
+// The first tap focuses the item, the second makes the double-tap notification.
+void DoubleTap(HWND dialog, const std::wstring& item) {
+    SendMessageW(GetDlgItem(dialog, IDC_BROWSER_LIST), LB_SETCURSEL, WPARAM(IndexOf(dialog, item)), 0);
+    SendCommand(dialog, IDC_BROWSER_LIST, LBN_DBLCLK);
+}
+
+void Mark(HWND dialog, const std::wstring& item) {
+    SendMessageW(GetDlgItem(dialog, IDC_BROWSER_LIST), LB_SETSEL, TRUE, LPARAM(IndexOf(dialog, item)));
+}
+
+bool UpEnabled(HWND dialog) { return IsWindowEnabled(GetDlgItem(dialog, IDC_UP)); }
+
+std::wstring LastFile() {
+    std::wstring text;
+    return ReadSettingText(L"LastFile", 520, text) ? text : L"(none)";
+}
+
+void RunBrowser(const DialogDriver& driver) { RunDialog(IDD_BROWSER, BrowserDialogProc, nullptr, {{IDD_BROWSER, driver}}); }
+
+class FileBrowserTest : public testing::Test {
+protected:
+    void SetUp() override {
+        UseProgramResources();
+        appState.selection.clear();
+        appState.selectedFiles = 0;
+        appState.selectedFolders = 0;
+        browsePath = L"/";
+        WriteSettingText(L"LastFile", L"(unchanged)", 520);
+        tree.MakeFile("Music/a.mp3", 3);
+        tree.MakeFile("Music/b.mp3", 4);
+        tree.MakeFile("Music/Rock/c.mp3", 5);
+        tree.MakeDirectory("Music/Empty");
+    }
+
+    FixtureTree tree;
+    BoxRecorder boxes;
+};
+
+struct BrowseUpCase {
+    const wchar_t* before;
+    const wchar_t* after;
+};
+
+TEST(BrowseUp, CutsBackToTheParentDirectory) {
+    const BrowseUpCase cases[] = {
+        {L"/Music/Rock/", L"/Music/"}, {L"/Music/", L"/"},        {L"/", L"/"},
+        {L"/Music/song.mp3", L"/Music/"}, {L"", L""},
+    };
+    for (const BrowseUpCase& c : cases) {
+        browsePath = c.before;
+        BrowseUp();
+        EXPECT_EQ(browsePath, c.after) << "from " << Narrow(c.before);
+    }
+}
+
+TEST_F(FileBrowserTest, ListsDirectoriesMarkedAndBeforeFilesInCaseInsensitiveOrder) {
+    tree.MakeFile("Mixed/b.txt");
+    tree.MakeFile("Mixed/Zed.txt");
+    tree.MakeFile("Mixed/a.txt");
+    tree.MakeDirectory("Mixed/c dir");
+    tree.MakeDirectory("Mixed/A dir");
+    browsePath = tree.Wide("Mixed/");
+    RunBrowser([](HWND dialog) {
+        std::vector<std::wstring> expected = {L"/A dir", L"/c dir", L"a.txt", L"b.txt", L"Zed.txt"};
+        EXPECT_EQ(ListItems(dialog), expected);
+        EXPECT_TRUE(UpEnabled(dialog));
+    });
+}
+
+// From the root, down into a real top-level directory and up again.
+TEST_F(FileBrowserTest, EntersATopLevelDirectoryFromTheRootAndComesBack) {
+    std::wstring topLevel = Widen(tree.root.substr(1, tree.root.find('/', 1) - 1));
+    RunBrowser([&](HWND dialog) {
+        EXPECT_FALSE(UpEnabled(dialog));
+        DoubleTap(dialog, L"/" + topLevel);
+        EXPECT_EQ(browsePath, L"/" + topLevel + L"/");
+        EXPECT_TRUE(UpEnabled(dialog));
+        SendCommand(dialog, IDC_UP);
+        EXPECT_EQ(browsePath, L"/");
+        EXPECT_FALSE(UpEnabled(dialog));
+        std::vector<std::wstring> items = ListItems(dialog);
+        EXPECT_NE(std::find(items.begin(), items.end(), L"/" + topLevel), items.end());
+    });
+}
+
+TEST_F(FileBrowserTest, DoubleTapEntersDirectoriesAndIgnoresFiles) {
+    browsePath = tree.Wide("Music/");
+    RunBrowser([&](HWND dialog) {
+        DoubleTap(dialog, L"a.mp3");
+        EXPECT_EQ(browsePath, tree.Wide("Music/"));
+        EXPECT_EQ(ListItems(dialog), (std::vector<std::wstring>{L"/Empty", L"/Rock", L"a.mp3", L"b.mp3"}));
+
+        DoubleTap(dialog, L"/Rock");
+        EXPECT_EQ(browsePath, tree.Wide("Music/Rock/"));
+        EXPECT_EQ(ListItems(dialog), std::vector<std::wstring>{L"c.mp3"});
+
+        SendCommand(dialog, IDC_UP);
+        DoubleTap(dialog, L"/Empty");
+        EXPECT_EQ(browsePath, tree.Wide("Music/Empty/"));
+        EXPECT_TRUE(ListItems(dialog).empty());
+        EXPECT_TRUE(UpEnabled(dialog));
+    });
+    EXPECT_TRUE(appState.selection.empty());
+}
+
+// Ok, by the soft key or by the title bar's Done button.
+class BrowserOkTest : public FileBrowserTest, public testing::WithParamInterface<int> {};
+
+TEST_P(BrowserOkTest, AppendsTheMarkedEntriesInListOrderAndRemembersTheDirectory) {
+    std::string music = tree.root + "Music/";
+    appState.selection = {music + "a.mp3"};
+    appState.selectedFiles = 1;
+    browsePath = tree.Wide("Music/");
+    RunBrowser([](HWND dialog) {
+        Mark(dialog, L"b.mp3");
+        Mark(dialog, L"/Rock");
+        Mark(dialog, L"a.mp3");
+        SendCommand(dialog, GetParam());
+    });
+    // a.mp3 was chosen before and is added again: the same file may be sent twice.
+    std::vector<std::string> expected = {music + "a.mp3", music + "Rock", music + "a.mp3", music + "b.mp3"};
+    EXPECT_EQ(appState.selection, expected);
+    EXPECT_EQ(appState.selectedFiles, 3);
+    EXPECT_EQ(appState.selectedFolders, 1);
+    EXPECT_EQ(LastFile(), tree.Wide("Music/"));
+}
+
+TEST_P(BrowserOkTest, WithNothingMarkedOnlyRemembersTheDirectory) {
+    browsePath = tree.Wide("Music/");
+    RunBrowser([](HWND dialog) { SendCommand(dialog, GetParam()); });
+    EXPECT_TRUE(appState.selection.empty());
+    EXPECT_EQ(appState.selectedFiles + appState.selectedFolders, 0);
+    EXPECT_EQ(LastFile(), tree.Wide("Music/"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OkCommands, BrowserOkTest, testing::Values(IDOK, IDM_OK));
+
+class BrowserCancelTest : public FileBrowserTest, public testing::WithParamInterface<int> {};
+
+TEST_P(BrowserCancelTest, AddsAndSavesNothingButTheNextOpeningStartsWhereItWasLeft) {
+    browsePath = tree.Wide("Music/");
+    RunBrowser([](HWND dialog) {
+        Mark(dialog, L"a.mp3");
+        DoubleTap(dialog, L"/Rock");
+        Mark(dialog, L"c.mp3");
+        SendCommand(dialog, GetParam());
+    });
+    EXPECT_TRUE(appState.selection.empty());
+    EXPECT_EQ(LastFile(), L"(unchanged)");
+    RunBrowser([&](HWND dialog) {
+        EXPECT_EQ(browsePath, tree.Wide("Music/Rock/"));
+        EXPECT_EQ(ListItems(dialog), std::vector<std::wstring>{L"c.mp3"});
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(CancelCommands, BrowserCancelTest, testing::Values(IDCANCEL, IDM_CANCEL));
+
+// Where the browser opens for a remembered browsePath (as restored from "LastFile").
+struct OpeningCase {
+    const char* name;
+    const char* remembered;  // relative to the fixture; "", "/..." and "./..." as they stand
+    const char* opensAt;     // relative to the fixture; "/" the root
+};
+
+const OpeningCase openingCases[] = {
+    {"Directory", "Music/", "Music/"},
+    {"FileOpensAtItsDirectory", "Music/a.mp3", "Music/"},
+    {"DirectoryWithoutSlash", "Music/Rock", "Music/"},
+    {"DeletedDirectory", "Gone/", "/"},
+    {"EmptyDirectory", "Music/Empty/", "/"},
+    {"Empty", "", "/"},
+    {"Relative", "./Music/", "/"},
+};
+
+class BrowserOpeningTest : public FileBrowserTest, public testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(BrowserOpeningTest, OpensAtTheRememberedDirectoryOrTheRoot) {
+    auto resolve = [&](const std::string& path) {
+        if (path.empty() || path[0] == '/' || path[0] == '.') return Widen(path);
+        return tree.Wide(path);
+    };
+    browsePath = resolve(GetParam().remembered);
+    std::wstring expected = resolve(GetParam().opensAt);
+    RunBrowser([&](HWND dialog) {
+        EXPECT_EQ(browsePath, expected);
+        EXPECT_EQ(UpEnabled(dialog), expected != L"/");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Remembered, BrowserOpeningTest, testing::ValuesIn(openingCases),
+                         [](const testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
+
+// Linux names are bytes: one that is not UTF-8, or holds a backslash, is listed and
+// chosen with its bytes unchanged.
+TEST_F(FileBrowserTest, NamesThatAreNotUtf8AreListedAndChosenByteForByte) {
+    const std::string invalid = "caf\xe9 \xff.txt";
+    tree.MakeFile("Odd/" + invalid);
+    tree.MakeFile("Odd/back\\slash.txt");
+    tree.MakeDirectory("Odd/\xfe dir");
+    browsePath = tree.Wide("Odd/");
+    RunBrowser([&](HWND dialog) {
+        EXPECT_EQ(ListItems(dialog).size(), 3u);
+        Mark(dialog, Widen(invalid));
+        Mark(dialog, L"back\\slash.txt");
+        Mark(dialog, L"/" + Widen("\xfe dir"));
+        SendCommand(dialog, IDM_OK);
+    });
+    std::vector<std::string> chosen = appState.selection;
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<std::string> expected = {tree.root + "Odd/back\\slash.txt", tree.root + "Odd/" + invalid,
+                                         tree.root + "Odd/\xfe dir"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(chosen, expected);
+    EXPECT_EQ(appState.selectedFiles, 2);
+    EXPECT_EQ(appState.selectedFolders, 1);
+}
+
+// A directory path is kept in 259 characters and a selection entry in 260 bytes: what
+// would be longer is refused with an "Error!" box, never cut.
+TEST_F(FileBrowserTest, RefusesPathsThatWouldBeTooLongAndSaysSo) {
+    const std::string deep = "Deep/" + std::string(259 - tree.root.size() - 5 - 21, 'd') + "/";
+    ASSERT_EQ(tree.root.size() + deep.size(), 259u - 20);
+    tree.MakeFile(deep + std::string(20, 'f'));       // 259 characters: fits
+    tree.MakeFile(deep + std::string(22, 'g'));       // 261 characters: too long
+    tree.MakeFile(deep + "\xc3\xa9" + std::string(20, 'e'));  // 260 characters, 261 bytes
+    tree.MakeDirectory(deep + std::string(19, 'D'));  // its path, with "/", would be 259: fits
+    tree.MakeDirectory(deep + std::string(20, 'E'));  // 260: too long to enter
+    browsePath = tree.Wide(deep);
+
+    RunBrowser([&](HWND dialog) {
+        DoubleTap(dialog, L"/" + std::wstring(20, L'E'));
+        EXPECT_EQ(browsePath, tree.Wide(deep));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].caption, L"Error!");
+
+        DoubleTap(dialog, L"/" + std::wstring(19, L'D'));
+        EXPECT_EQ(browsePath, tree.Wide(deep + std::string(19, 'D') + "/"));
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        SendCommand(dialog, IDC_UP);
+
+        Mark(dialog, std::wstring(20, L'f'));
+        Mark(dialog, std::wstring(22, L'g'));
+        Mark(dialog, Widen("\xc3\xa9" + std::string(20, 'e')));
+        SendCommand(dialog, IDM_OK);
+    });
+    EXPECT_EQ(appState.selection, std::vector<std::string>{tree.root + deep + std::string(20, 'f')});
+    EXPECT_EQ(appState.selectedFiles, 1);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].caption, L"Error!");
+    EXPECT_NE(boxes.boxes[1].text.find(std::wstring(22, L'g')), std::wstring::npos);
+    EXPECT_EQ(boxes.boxes[1].text.find(std::wstring(20, L'f')), std::wstring::npos);
+}
+
+}  // namespace

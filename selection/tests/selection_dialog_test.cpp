@@ -1,0 +1,246 @@
+// The selection dialog, driven as a user drives it: rows, Delete, Add and the closing
+// commands.
+#include "selection/selection_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/aygshell.h"
+#include "platform/commctrl.h"
+#include "resources/resource_ids.h"
+#include "selection/tests/support/selection_dialog_runner.h"
+#include "selection/tests/support/selection_fixture_tree.h"
+#include "shell/app_state.h"
+#include "transfer/text_helpers.h"
+
+namespace {
+
+struct Row {
+    std::wstring name, size, directory;
+    int image;
+};
+
+std::wstring CellText(HWND list, int row, int column) {
+    WCHAR text[MAX_PATH + 1] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH + 1;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&item));
+    return text;
+}
+
+std::vector<Row> Rows(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
+    std::vector<Row> rows;
+    int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = i;
+        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&item));
+        rows.push_back({CellText(list, i, 0), CellText(list, i, 1), CellText(list, i, 2), item.iImage});
+    }
+    return rows;
+}
+
+// Marks the first row with that name that is not marked yet.
+void MarkRow(HWND dialog, const std::wstring& name) {
+    HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
+    std::vector<Row> rows = Rows(dialog);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (rows[i].name != name) continue;
+        if (SendMessageW(list, LVM_GETNEXTITEM, WPARAM(i - 1), LVNI_SELECTED) == i) continue;
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = LVIS_SELECTED;
+        SendMessageW(list, LVM_SETITEMSTATE, WPARAM(i), LPARAM(&state));
+        return;
+    }
+    ADD_FAILURE() << "no unmarked row " << Narrow(name);
+}
+
+INT_PTR RunSelection(const std::map<WORD, DialogDriver>& drivers) {
+    return RunDialog(IDD_SELECTION, SelectionDialogProc, nullptr, drivers);
+}
+
+class SelectionDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        UseProgramResources();
+        tree.MakeFile("docs/empty.txt", 0);
+        tree.MakeFile("docs/notes.txt", 1126);
+        tree.MakeFile("docs/Photos/a.jpg", 10);
+        tree.MakeFile("docs/back\\slash.txt", 1);
+        tree.MakeFile("docs/" + invalidName, 2048);
+        Choose({"docs/empty.txt", "docs/notes.txt", "docs/Photos"});
+        browsePath = L"/";
+    }
+
+    // Sets the selection and its counts as the browser leaves them.
+    void Choose(const std::vector<std::string>& relatives) {
+        appState.selection.clear();
+        appState.selectedFiles = appState.selectedFolders = 0;
+        for (const std::string& relative : relatives) {
+            appState.selection.push_back(tree.root + relative);
+            ++(relative == "docs/Photos" ? appState.selectedFolders : appState.selectedFiles);
+        }
+    }
+
+    const std::string invalidName = "r\xe9sum\xe9.txt";
+    FixtureTree tree;
+    BoxRecorder boxes;
+};
+
+TEST_F(SelectionDialogTest, ShowsEachPathWithItsIconNameSizeAndDirectory) {
+    Choose({"docs/empty.txt", "docs/notes.txt", "docs/Photos", "docs/gone.txt", "docs/back\\slash.txt",
+            "docs/" + invalidName});
+    std::wstring docs = tree.Wide("docs/");
+    RunSelection({{IDD_SELECTION, [&](HWND dialog) {
+                       EXPECT_EQ(appState.mainDialog.load(), dialog);
+                       std::vector<Row> rows = Rows(dialog);
+                       ASSERT_EQ(rows.size(), 6u);
+                       std::map<std::wstring, std::wstring> sizes;
+                       std::set<int> images;
+                       for (const Row& row : rows) {
+                           sizes[row.name] = row.size;
+                           EXPECT_EQ(row.directory, docs) << Narrow(row.name);
+                           images.insert(row.image);
+                       }
+                       std::map<std::wstring, std::wstring> expected = {
+                           {L"empty.txt", L"0 B"}, {L"notes.txt", L"1.09 KB"},      {L"Photos", L""},
+                           {L"gone.txt", L""},     {L"back\\slash.txt", L"1 B"}, {Widen(invalidName), L"2 KB"},
+                       };
+                       EXPECT_EQ(sizes, expected);
+                       // Every entry has an image of its own: image i is entry i's icon.
+                       EXPECT_EQ(images, (std::set<int>{0, 1, 2, 3, 4, 5}));
+                   }}});
+}
+
+// Delete: the marked rows' paths leave the selection, each counted off by what it is.
+struct DeleteCase {
+    const char* name;
+    std::vector<std::string> chosen;  // relative to the fixture
+    std::vector<std::string> marked;  // names of rows
+    std::vector<std::string> left;
+    int files, folders;               // counts afterwards
+};
+
+class SelectionDeleteTest : public SelectionDialogTest, public testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(SelectionDeleteTest, TakesTheMarkedPathsOut) {
+    const DeleteCase& c = GetParam();
+    Choose(c.chosen);
+    RunSelection({{IDD_SELECTION, [&](HWND dialog) {
+                       for (const std::string& name : c.marked) MarkRow(dialog, Widen(name));
+                       SendCommand(dialog, IDC_DELETE);
+                       EXPECT_EQ(Rows(dialog).size(), c.left.size());
+                   }}});
+    std::vector<std::string> left;
+    for (const std::string& relative : c.left) left.push_back(tree.root + relative);
+    EXPECT_EQ(appState.selection, left);
+    EXPECT_EQ(appState.selectedFiles, c.files);
+    EXPECT_EQ(appState.selectedFolders, c.folders);
+}
+
+const DeleteCase deleteCases[] = {
+    {"NoneMarked", {"docs/empty.txt", "docs/Photos"}, {}, {"docs/empty.txt", "docs/Photos"}, 1, 1},
+    {"OneMarked", {"docs/empty.txt", "docs/notes.txt"}, {"empty.txt"}, {"docs/notes.txt"}, 1, 0},
+    {"TwoMarked",
+     {"docs/empty.txt", "docs/notes.txt", "docs/Photos"},
+     {"Photos", "empty.txt"},
+     {"docs/notes.txt"},
+     1,
+     0},
+    {"OneOfADuplicate",
+     {"docs/notes.txt", "docs/empty.txt", "docs/notes.txt"},
+     {"notes.txt"},
+     {"docs/empty.txt", "docs/notes.txt"},
+     2,
+     0},
+    {"BackslashInTheName", {"docs/back\\slash.txt", "docs/empty.txt"}, {"back\\slash.txt"}, {"docs/empty.txt"}, 1, 0},
+    {"NameNotUtf8", {"docs/r\xe9sum\xe9.txt", "docs/empty.txt"}, {"r\xe9sum\xe9.txt"}, {"docs/empty.txt"}, 1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Marked, SelectionDeleteTest, testing::ValuesIn(deleteCases),
+                         [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// "Ok", the Done button, the hidden Cancel, Escape and the Back key all close the dialog
+// with the changes kept.
+struct CloseCase {
+    const char* name;
+    UINT message;
+    int command;
+};
+
+class SelectionCloseTest : public SelectionDialogTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(SelectionCloseTest, ClosesKeepingTheChanges) {
+    INT_PTR result = RunSelection({{IDD_SELECTION, [](HWND dialog) {
+                                        MarkRow(dialog, L"empty.txt");
+                                        SendCommand(dialog, IDC_DELETE);
+                                        if (GetParam().message == WM_COMMAND)
+                                            SendCommand(dialog, GetParam().command);
+                                        else
+                                            SendMessageW(dialog, GetParam().message, 0, MAKELPARAM(0, VK_TBACK));
+                                        EXPECT_FALSE(IsWindowVisible(dialog));
+                                    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(appState.selection, (std::vector<std::string>{tree.root + "docs/notes.txt", tree.root + "docs/Photos"}));
+    EXPECT_EQ(appState.selectedFiles, 1);
+}
+
+const CloseCase closeCases[] = {
+    {"Done", WM_COMMAND, IDOK},         {"Escape", WM_COMMAND, IDCANCEL}, {"HiddenCancel", WM_COMMAND, IDM_CANCEL},
+    {"Ok", WM_COMMAND, IDM_OK},         {"BackKey", WM_HOTKEY, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, SelectionCloseTest, testing::ValuesIn(closeCases),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SelectionDialogTest, AddOpensTheBrowserAndShowsWhatItAdded) {
+    browsePath = tree.Wide("docs/");
+    RunSelection({{IDD_SELECTION,
+                   [&](HWND dialog) {
+                       SendCommand(dialog, IDC_ADD);
+                       EXPECT_EQ(appState.mainDialog.load(), dialog);
+                       std::vector<Row> rows = Rows(dialog);
+                       ASSERT_EQ(rows.size(), 4u);
+                       EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                               [](const Row& row) { return row.name == L"back\\slash.txt"; }),
+                                 1);
+                   }},
+                  {IDD_BROWSER, [](HWND browser) {
+                       HWND list = GetDlgItem(browser, IDC_BROWSER_LIST);
+                       int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+                       for (int i = 0; i < count; ++i) {
+                           WCHAR text[MAX_PATH + 1] = {};
+                           SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
+                           if (std::wstring(text) == L"back\\slash.txt") SendMessageW(list, LB_SETSEL, TRUE, i);
+                       }
+                       SendCommand(browser, IDM_OK);
+                   }}});
+    EXPECT_EQ(appState.selection.back(), tree.root + "docs/back\\slash.txt");
+    EXPECT_EQ(appState.selectedFiles, 3);
+}
+
+TEST_F(SelectionDialogTest, AddThenCancelInTheBrowserChangesNothing) {
+    browsePath = tree.Wide("docs/");
+    std::vector<std::string> before = appState.selection;
+    RunSelection({{IDD_SELECTION,
+                   [&](HWND dialog) {
+                       SendCommand(dialog, IDC_ADD);
+                       EXPECT_EQ(Rows(dialog).size(), before.size());
+                   }},
+                  {IDD_BROWSER, [](HWND browser) {
+                       SendMessageW(GetDlgItem(browser, IDC_BROWSER_LIST), LB_SETSEL, TRUE, 0);
+                       SendCommand(browser, IDM_CANCEL);
+                   }}});
+    EXPECT_EQ(appState.selection, before);
+    EXPECT_EQ(appState.selectedFiles, 2);
+    EXPECT_EQ(appState.selectedFolders, 1);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "selection/tests/support/selection_dialog_runner.h"
+
+#include "platform/entry.h"
+#include "platform/resources.h"
+#include "platform/testing.h"
+#include "shell/app_state.h"
+
+INT_PTR RunDialog(WORD templateId, DLGPROC handler, HWND owner, const std::map<WORD, DialogDriver>& drivers) {
+    platform_testing::SetDialogHook([&drivers](HWND dialog, WORD id) {
+        auto driver = drivers.find(id);
+        if (driver != drivers.end()) driver->second(dialog);
+        if (IsWindow(dialog)) SendCommand(dialog, IDCANCEL);
+    });
+    INT_PTR result = DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(templateId), owner, handler, 0);
+    platform_testing::SetDialogHook(nullptr);
+    return result;
+}
+
+void SendCommand(HWND dialog, int id, int code) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(dialog, id)));
+}
+
+BoxRecorder::BoxRecorder() {
+    platform_testing::SetMessageBoxAnswerer([this](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
+        boxes.push_back({text, caption});
+        return IDOK;
+    });
+}
+
+BoxRecorder::~BoxRecorder() { platform_testing::SetMessageBoxAnswerer(nullptr); }
+
+void UseProgramResources() { appState.instance = &programResources; }

@@ -1,0 +1,35 @@
+// Runs one of the program's dialogs modally, as the program does, and drives it from
+// the layer's dialog hook with the messages a user's actions send.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/winuser.h"
+
+typedef std::function<void(HWND dialog)> DialogDriver;
+
+// Runs template templateId with handler, owned by owner. Each dialog that comes up,
+// nested ones included, is handed to the driver of its template id; afterwards it is
+// sent IDCANCEL, so that a driver that ends its dialog some other way, or not at all,
+// never leaves the test hanging. Returns the dialog's end code.
+INT_PTR RunDialog(WORD templateId, DLGPROC handler, HWND owner, const std::map<WORD, DialogDriver>& drivers);
+
+// A command as a button, soft key or list sends it.
+void SendCommand(HWND dialog, int id, int code = 0);
+
+// Message boxes are answered at once and recorded while this lives.
+struct RecordedBox {
+    std::wstring text;
+    std::wstring caption;
+};
+struct BoxRecorder {
+    BoxRecorder();
+    ~BoxRecorder();
+    std::vector<RecordedBox> boxes;
+};
+
+// Points appState.instance at the program's resources, as start-up does.
+void UseProgramResources();
