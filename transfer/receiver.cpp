@@ -96,13 +96,20 @@ void TakeAddress(Reception& r, const StreamRecord& record) {
 }
 
 // Creates each directory along the value (Photos, then Photos/2010); one that exists
-// already, or cannot be made, is passed over silently.
+// already, or cannot be made, is passed over silently (files below it then fail to
+// open). A refused value creates nothing and counts as not received.
 void MakeDirectories(Reception& r, const StreamRecord& record) {
     std::vector<std::string> components;
-    if (!DirectoryComponents(Utf8ToLocal(record.directory), components)) return;
+    if (!DirectoryComponents(Utf8ToLocal(record.directory), components)) {
+        r.allStored = false;
+        return;
+    }
     for (size_t count = 1; count <= components.size(); ++count) {
         std::string path = JoinStorePath(r.storePath, components, count, std::string());
-        if (path.empty()) return;
+        if (path.empty()) {
+            r.allStored = false;
+            return;
+        }
         CreateDirectoryA(path.c_str(), nullptr);
     }
 }

@@ -158,6 +158,8 @@ void StartSend() {
     CloseHandle(thread);
 }
 
+bool SendRunning() { return batchRunning.load(); }
+
 // parameter: the selection to send (a std::vector<std::string> from StartSend, owned
 // by this thread from here on).
 DWORD SendThread(LPVOID parameter) {

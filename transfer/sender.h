@@ -5,4 +5,6 @@
 
 // Starts a SendThread unless a batch is already running (then does nothing).
 void StartSend();
+// true from a StartSend that started a batch until that batch's SendThread has ended.
+bool SendRunning();
 DWORD SendThread(LPVOID unused);

@@ -1,0 +1,288 @@
+// The sender, read by a peer that listens on the transfer port and checks the stream
+// against the test's own bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "platform/testing.h"
+#include "platform/winbase.h"
+#include "resources/resource_ids.h"
+#include "shell/app_state.h"
+#include "transfer/sender.h"
+#include "transfer/tests/support/test_main_window.h"
+
+using namespace transfer_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring COMPLETE = L"Transfer complete.";
+const std::wstring NOT_ALL = L"Some files may not sent.";
+
+// The stream as the test reads it: records in order, each with its fields and content.
+struct ReadRecord {
+    std::map<std::string, std::string> fields;
+    std::string content;
+};
+struct ReadStream {
+    std::map<std::string, std::string> opening;
+    std::vector<ReadRecord> records;
+    bool wellFormed = true;
+};
+
+std::map<std::string, std::string> FieldsOf(const std::string& header) {
+    std::map<std::string, std::string> fields;
+    size_t p = 0;
+    while (p < header.size()) {
+        size_t end = header.find('\n', p);
+        if (end == std::string::npos) end = header.size();
+        std::string line = header.substr(p, end - p);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos) fields[line.substr(0, colon)] = line.substr(colon + 1);
+        p = end + 1;
+    }
+    return fields;
+}
+
+// Each record starts with "\n\n"; a file record's header ends with "\n\n" and Size
+// content bytes follow.
+ReadStream Parse(const std::string& bytes) {
+    ReadStream stream;
+    size_t p = bytes.find("\n\n");
+    stream.opening = FieldsOf(bytes.substr(0, p));
+    while (p != std::string::npos && p < bytes.size()) {
+        if (bytes.compare(p, 2, "\n\n") != 0) {
+            stream.wellFormed = false;
+            break;
+        }
+        p += 2;
+        ReadRecord record;
+        size_t typeEnd = bytes.find('\n', p);
+        bool isFile = bytes.compare(p, 10, "Type:file\n") == 0;
+        size_t headerEnd = isFile ? bytes.find("\n\n", p) : bytes.find("\n\n", typeEnd);
+        record.fields = FieldsOf(bytes.substr(p, (headerEnd == std::string::npos ? bytes.size() : headerEnd) - p));
+        if (!isFile) {
+            stream.records.push_back(record);
+            p = headerEnd;
+            continue;
+        }
+        size_t size = std::stoull(record.fields["Size"]);
+        p = headerEnd + 2;
+        if (p + size > bytes.size()) {
+            stream.wellFormed = false;
+            record.content = bytes.substr(p);
+            stream.records.push_back(record);
+            break;
+        }
+        record.content = bytes.substr(p, size);
+        stream.records.push_back(record);
+        p += size;
+    }
+    return stream;
+}
+
+class Sender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainWindow();
+        listener = ListenOnPort(2904);
+        ASSERT_NE(listener, INVALID_SOCKET);
+        SetControlText(IDC_RECIPIENT, L"127.0.0.1");
+        SetControlText(IDC_STATUS, L"");
+        ClearBoxes();
+        appState.selection.clear();
+    }
+
+    void TearDown() override {
+        platform_testing::SetFaultHook(nullptr);
+        platform_testing::SetDialogHook(nullptr);
+        if (listener != INVALID_SOCKET) closesocket(listener);
+        appState.selection.clear();
+    }
+
+    // Presses Send with the selection and reads the stream of the one connection that
+    // follows, until the batch has ended with endStatus.
+    std::string Send(const std::vector<fs::path>& chosen, const std::wstring& endStatus) {
+        for (const fs::path& path : chosen) appState.selection.push_back(path.string());
+        std::string bytes;
+        std::atomic<bool> read{false};
+        std::thread peer([&] {
+            SOCKET s = accept(listener, nullptr, nullptr);
+            bytes = ReceiveUntilClosed(s);
+            closesocket(s);
+            read.store(true);
+        });
+        StartSend();
+        bool ended = PumpUntil([&] { return read.load() && !SendRunning(); });
+        peer.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(ControlText(IDC_STATUS), endStatus);
+        EXPECT_TRUE(ControlEnabled(IDC_SEND));
+        return bytes;
+    }
+
+    // Presses Send where no stream follows, until the batch has ended.
+    void SendNothing(const std::vector<std::string>& chosen) {
+        appState.selection = chosen;
+        StartSend();
+        EXPECT_TRUE(PumpUntil([] { return !SendRunning(); }));
+    }
+
+    SOCKET listener = INVALID_SOCKET;
+    TempFolder files;
+};
+
+TEST_F(Sender, SendsAFileChosenByItselfByteForByte) {
+    WriteWholeFile(files.path / "a.txt", "hello");
+    EXPECT_EQ(Send({files.path / "a.txt"}, COMPLETE),
+              "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\nhello");
+    EXPECT_EQ(ProgressPosition(), 100);
+}
+
+TEST_F(Sender, SendsAnEmptyFileAsARecordWithoutContent) {
+    WriteWholeFile(files.path / "empty", "");
+    WriteWholeFile(files.path / "b", "B");
+    EXPECT_EQ(Send({files.path / "empty", files.path / "b"}, COMPLETE),
+              "Version:3.0\nTotal:1"
+              "\n\nType:file\nSize:0\nName:empty\nDirectory:/\n\n"
+              "\n\nType:file\nSize:1\nName:b\nDirectory:/\n\nB");
+}
+
+TEST_F(Sender, SendsAnEmptyFolderAsOneDirectoryRecord) {
+    fs::create_directories(files.path / "Empty");
+    EXPECT_EQ(Send({files.path / "Empty"}, COMPLETE), "Version:3.0\nTotal:0\n\nType:directory\nDirectory:Empty/");
+    EXPECT_EQ(ProgressPosition(), 100);
+}
+
+TEST_F(Sender, SendsAFolderTreeWithItsEmptyFoldersAndLargeFiles) {
+    std::string big = PatternBytes(3 * 1024 * 1024 + 11, 3);
+    WriteWholeFile(files.path / "Photos/a.jpg", "AAAAA");
+    WriteWholeFile(files.path / "Photos/2010/big.bin", big);
+    fs::create_directories(files.path / "Photos/empty");
+    ReadStream stream = Parse(Send({files.path / "Photos"}, COMPLETE));
+    ASSERT_TRUE(stream.wellFormed);
+    EXPECT_EQ(stream.opening["Version"], "3.0");
+    EXPECT_EQ(stream.opening["Total"], std::to_string(5 + big.size()));
+    std::vector<std::string> directories;
+    std::map<std::string, std::string> contents;  // Directory + Name: content
+    for (ReadRecord& record : stream.records) {
+        if (record.fields["Type"] == "directory") {
+            EXPECT_TRUE(contents.empty()) << "directories come before files";
+            directories.push_back(record.fields["Directory"]);
+        } else {
+            EXPECT_EQ(record.fields["Type"], "file");
+            contents[record.fields["Directory"] + record.fields["Name"]] = record.content;
+        }
+    }
+    ASSERT_EQ(directories.size(), 3u);
+    EXPECT_EQ(directories[0], "Photos/");
+    std::sort(directories.begin(), directories.end());
+    EXPECT_EQ(directories, (std::vector<std::string>{"Photos/", "Photos/2010/", "Photos/empty/"}));
+    ASSERT_EQ(contents.size(), 2u);
+    EXPECT_EQ(contents["Photos/a.jpg"], "AAAAA");
+    EXPECT_TRUE(contents["Photos/2010/big.bin"] == big);
+    EXPECT_EQ(ProgressPosition(), 100);
+}
+
+TEST_F(Sender, LeavesOutFilesThatVanishedOrCannotBeOpened) {
+    WriteWholeFile(files.path / "kept", "kept");
+    WriteWholeFile(files.path / "locked", "locked");
+    // The analysis sees both; then opening the first file the sender meets fails.
+    std::atomic<int> failures{1};
+    platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_CREATE_FILE && failures.fetch_sub(1) > 0 ? 13 /* EACCES */ : 0;
+    });
+    std::string bytes = Send({files.path / "gone", files.path / "locked", files.path / "kept"}, NOT_ALL);
+    // Total: "gone" has no size (-1), "locked" 6 bytes, "kept" 4.
+    EXPECT_EQ(bytes, "Version:3.0\nTotal:9\n\nType:file\nSize:4\nName:kept\nDirectory:/\n\nkept");
+}
+
+TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
+    WriteWholeFile(files.path / "short", std::string(100000, 's'));
+    WriteWholeFile(files.path / "after", "after");
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_READ_FILE ? 5 /* EIO */ : 0;
+    });
+    std::string bytes = Send({files.path / "short", files.path / "after"}, NOT_ALL);
+    // The record went out, its content did not: the connection closed right there.
+    EXPECT_EQ(bytes, "Version:3.0\nTotal:100005\n\nType:file\nSize:100000\nName:short\nDirectory:/\n\n");
+}
+
+TEST_F(Sender, ReportsAnEmptySelection) {
+    SendNothing({});
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, L"Error!");
+    EXPECT_EQ(Boxes()[0].text, L"You have to choose files or directories.");
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+}
+
+TEST_F(Sender, ReportsARecipientThatCannotBeFoundOrReached) {
+    WriteWholeFile(files.path / "a", "a");
+    std::string path = (files.path / "a").string();
+
+    SetControlText(IDC_RECIPIENT, L"nowhere.test");
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_RESOLVE ? 1 : 0;
+    });
+    SendNothing({path});
+    platform_testing::SetFaultHook(nullptr);
+
+    SetControlText(IDC_RECIPIENT, L"127.0.0.1");
+    closesocket(listener);
+    listener = INVALID_SOCKET;
+    SendNothing({path});
+
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[0].text, L"Invalid address nowhere.test\n");
+    EXPECT_EQ(Boxes()[1].text, L"Connect error 10061\n");
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
+}
+
+TEST_F(Sender, CancelInTheAnalysisSendsNothingAndLeavesTheNextBatchWhole) {
+    WriteWholeFile(files.path / "first", "first");
+    WriteWholeFile(files.path / "second", "second");
+    platform_testing::SetDialogHook([](HWND dialog, WORD templateId) {
+        if (templateId == IDD_ANALYSIS) SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    SendNothing({(files.path / "first").string()});
+    EXPECT_EQ(ControlText(IDC_STATUS), L"Preparing...");
+    EXPECT_TRUE(Boxes().empty());
+    platform_testing::SetDialogHook(nullptr);
+    // The first connection the peer sees is the next batch's, with none of the first.
+    EXPECT_EQ(Send({files.path / "second"}, COMPLETE),
+              "Version:3.0\nTotal:6\n\nType:file\nSize:6\nName:second\nDirectory:/\n\nsecond");
+}
+
+TEST_F(Sender, StopBreaksOffALargeSend) {
+    WriteWholeFile(files.path / "big", std::string(64 * 1024 * 1024, 'b'));
+    std::atomic<int> analyses{0};
+    platform_testing::SetDialogHook([&](HWND, WORD templateId) {
+        if (templateId == IDD_ANALYSIS) ++analyses;
+    });
+    std::atomic<bool> stopped{false};
+    std::thread peer([&] {
+        // Accepts and reads nothing, so the sender blocks in a send.
+        SOCKET s = accept(listener, nullptr, nullptr);
+        while (!stopped.load()) Sleep(1);
+        closesocket(s);
+    });
+    appState.selection = {(files.path / "big").string()};
+    StartSend();
+    ASSERT_TRUE(PumpUntilStatus(L"Sending"));
+    EXPECT_FALSE(ControlEnabled(IDC_SEND));
+    StartSend();  // a second Send while the batch runs starts nothing
+    PressStop();
+    bool ended = PumpUntil([] { return !SendRunning(); });
+    stopped.store(true);
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(analyses.load(), 1);
+    EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
+}
+
+}  // namespace
