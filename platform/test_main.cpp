@@ -1,3 +1,76 @@
-// Placeholder: replaced by the layer.
+// The test programs' start: a display-less toolkit, a home and XDG directories of the
+// run's own (so no test touches the user's settings or meets a running copy of the
+// program), the application object, and GoogleTest on its thread, the user-interface
+// thread.
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
-int main(int argc, char** argv) { testing::InitGoogleTest(&argc, argv); return RUN_ALL_TESTS(); }
+
+#include <QApplication>
+#include <QDir>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/entry.h"
+#include "platform/ui_internal.h"
+
+namespace {
+
+std::string MakeDirectory(const std::string& path) {
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
+// Returns the run's directory, which holds all the others.
+std::string UseFreshDirectories() {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                          "/pelican-test-XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    if (made == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    std::string root = made;
+    setenv("HOME", MakeDirectory(root + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", MakeDirectory(root + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", MakeDirectory(root + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", MakeDirectory(root + "/runtime").c_str(), 1);
+    return root;
+}
+
+void UseUtf8Locale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string root = UseFreshDirectories();
+    UseUtf8Locale();
+    QApplication application(argc, argv);
+    UseUtf8Locale();
+    QApplication::setOrganizationName(QStringLiteral("Larkspur"));
+    QApplication::setApplicationName(QStringLiteral("PelicanCourier"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    ui::SetDefaultInstance(&programResources);
+
+    testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+
+    // Detached workers of the tests may still run; end as the program does.
+    ui::BeginShutdown();
+    QDir(QString::fromStdString(root)).removeRecursively();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::quick_exit(result);
+}

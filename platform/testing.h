@@ -22,6 +22,11 @@ void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 typedef std::function<void(HWND dialog, WORD templateId)> DialogHook;
 void SetDialogHook(DialogHook hook);
 
+// The code a dialog ended with (EndDialog, or 0 when it was destroyed); false while it
+// runs or for a handle that never was a dialog. Lets a test see how a modeless dialog
+// ended.
+bool DialogEndCode(HWND dialog, INT_PTR* code);
+
 // Runs the user-interface thread's events until done() is true or timeoutMs passed;
 // returns done(). Call on the user-interface thread.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);

@@ -1,0 +1,228 @@
+// The user-interface half of the layer, inside: the records behind window, menu, image
+// and font handles, and the one place through which every call reaches the
+// user-interface thread.
+//
+// Handles are numbers from one counter, never reused. The maps from number to record
+// are touched only on the user-interface thread, so they need no lock; a call from any
+// other thread is carried over to that thread first (OnUiThread).
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/aygshell.h"
+#include "platform/commctrl.h"
+#include "platform/winuser.h"
+
+class QEventLoop;
+class QLocalServer;
+class QMenu;
+class QAction;
+class QTreeWidgetItem;
+
+namespace ui {
+
+// ---- The user-interface thread ----
+
+bool IsUiThread();
+// Runs work on the user-interface thread: at once when called there, otherwise queued
+// to it while the caller waits. Returns false, without running work, when there is no
+// user-interface thread or the program is shutting down.
+bool RunOnUiThread(const std::function<void()>& work);
+// From now on calls from other threads return at once instead of waiting.
+void BeginShutdown();
+
+template <typename R, typename F>
+R OnUiThread(R failed, F&& work) {
+    R result = failed;
+    if (!RunOnUiThread([&] { result = work(); })) return failed;
+    return result;
+}
+
+// ---- Handles ----
+
+uintptr_t NewHandleNumber();
+template <typename H>
+H HandleOf(uintptr_t number) {
+    return reinterpret_cast<H>(number);
+}
+template <typename H>
+uintptr_t NumberOf(H handle) {
+    return reinterpret_cast<uintptr_t>(handle);
+}
+
+// ---- Windows ----
+
+enum WindowKind {
+    KIND_DIALOG,
+    KIND_EDIT,
+    KIND_BUTTON,
+    KIND_STATIC_TEXT,
+    KIND_STATIC_PICTURE,
+    KIND_PROGRESS,
+    KIND_LISTVIEW,
+    KIND_LISTBOX,
+    KIND_TREEVIEW,
+    KIND_MENUBAR,
+    KIND_REMOTE,  // another instance's main window (FindWindowW)
+};
+
+struct MenuBarKey {
+    WORD command = 0;
+    HMENU menu = nullptr;  // its drop-down, or null
+    QPointer<QWidget> button;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    WindowKind kind = KIND_DIALOG;
+    QPointer<QWidget> widget;
+    HWND parent = nullptr;  // a control's dialog; a menu bar's dialog
+    int id = 0;
+    DWORD style = 0;
+    HFONT font = nullptr;  // set by WM_SETFONT; null: the dialog's font
+    std::wstring text;     // texts of windows that do not show them (lists, progress)
+
+    // Dialogs.
+    DLGPROC handler = nullptr;
+    WORD templateId = 0;
+    HWND owner = nullptr;
+    HINSTANCE instance = nullptr;  // where pictures of its controls come from
+    QPointer<QWidget> client;     // the area above the menu bar; controls live here
+    QPointer<QWidget> bottomBar;  // soft keys and the Done button
+    HWND menuBar = nullptr;
+    bool initialised = false;   // WM_INITDIALOG handled: size and activation messages flow
+    bool backKeyTaken = false;  // Escape sends WM_HOTKEY
+    bool modal = false;
+    bool fullScreen = false;  // keeps the main window's size when bars appear
+    bool ended = false;
+    INT_PTR endCode = 0;
+    QEventLoop* loop = nullptr;
+    int baseWidth = 4;   // dialog-font average character width, pixels
+    int baseHeight = 8;  // dialog-font character height, pixels
+    int lastWidth = -1;  // the last WM_SIZE sent
+    int lastHeight = -1;
+    std::unique_ptr<QLocalServer> instanceServer;
+
+    // Menu bars.
+    std::vector<MenuBarKey> keys;
+
+    // Progress bars.
+    int rangeLow = 0;
+    int rangeHigh = 100;
+    int position = 0;
+
+    // Pictures.
+    HBITMAP bitmap = nullptr;
+
+    // List views and trees.
+    HIMAGELIST images = nullptr;
+    std::map<uintptr_t, QTreeWidgetItem*> treeItems;
+
+    // Remote windows.
+    std::string serverName;
+};
+
+std::shared_ptr<Window> FindWindow(HWND handle);
+std::shared_ptr<Window> NewWindow(WindowKind kind, QWidget* widget, HWND parent);
+void ForgetWindow(HWND handle);
+// The controls of a dialog, in creation order.
+std::vector<std::shared_ptr<Window>> ChildrenOf(HWND dialog);
+HWND MainWindow();
+// Every live dialog, in creation order.
+std::vector<std::shared_ptr<Window>> AllDialogs();
+std::shared_ptr<Window> WindowOfWidget(const QWidget* widget);
+// A modal dialog that it owns is running: the owner counts as disabled meanwhile.
+bool HasModalChild(HWND dialog);
+
+// Calls the dialog's handler (held alive while it runs); 0 for a window that is gone.
+INT_PTR DeliverToDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialog a control belongs to sends it a command/notification.
+void SendCommand(const Window& control, WORD code);
+
+// Destroys a window and, for a dialog, its controls and menu bar.
+void DestroyWindowNow(HWND handle);
+
+// Dialog units to pixels with the dialog's base units.
+int UnitsToPixelsX(const Window& dialog, int units);
+int UnitsToPixelsY(const Window& dialog, int units);
+// Makes a control from a template item (or a run-time class) inside the dialog.
+HWND CreateControl(Window& dialog, WindowKind kind, int id, DWORD style, const std::wstring& text, QRect pixels,
+                   WORD pictureId);
+// Messages that controls understand (list, tree, progress, picture); handled: whether
+// the control knew the message.
+LRESULT ControlMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+// The menu bar's own messages (TB_GETBUTTONINFO, SHCMBM_OVERRIDEKEY).
+LRESULT MenuBarMessage(Window& bar, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sent to the dialog when its client area changed; also once after set-up.
+void NotifySize(Window& dialog);
+// The client area grows by the bars so the controls keep their room.
+void ShowBottomBar(Window& dialog);
+
+// ---- Menus ----
+
+struct Menu {
+    QPointer<QMenu> menu;
+    std::vector<std::pair<UINT, QPointer<QAction>>> items;  // command, action
+};
+std::shared_ptr<Menu> FindMenu(HMENU handle);
+void ForgetMenu(HMENU handle);
+
+// ---- Images, icons, bitmaps, fonts ----
+
+struct ImageList {
+    int width = 16;
+    int height = 16;
+    std::vector<QImage> images;
+};
+ImageList* FindImageList(HIMAGELIST handle);
+// The picture of an image list entry, null image for none.
+QImage ImageAt(HIMAGELIST list, int index);
+QImage BitmapImage(HBITMAP bitmap);
+QFont FontOf(HFONT font);
+HFONT NewFont(const QFont& font);
+// The font a window shows: its own, else its dialog's.
+HFONT WindowFont(const Window& window);
+
+// ---- Resources ----
+
+const ResourceTable* InstanceOrDefault(HINSTANCE instance);
+void SetDefaultInstance(HINSTANCE instance);
+const DLGTEMPLATE* FindDialogTemplate(HINSTANCE instance, WORD id);
+std::wstring LoadString(HINSTANCE instance, UINT id);
+QImage PictureImage(HINSTANCE instance, WORD id);
+
+// ---- Single instance ----
+
+// Starts answering FindWindowW of other instances for this main window.
+void StartInstanceServer(Window& dialog, const std::wstring& caption);
+std::string InstanceServerName(const std::wstring& caption);
+void RaiseWindow(Window& dialog);
+// A handle standing for another instance's main window with that caption, or null.
+HWND FindOtherInstance(const std::wstring& caption);
+// Asks the other instance to raise its window; returns without waiting for it.
+BOOL RaiseOtherInstance(const Window& remote);
+
+// ---- Texts ----
+
+QString ToQString(LPCWSTR text);
+std::wstring ToWide(const QString& text);
+// Copies at most max - 1 characters and a terminator; returns the characters copied.
+int CopyOut(const std::wstring& text, LPWSTR buffer, int max);
+
+// ---- Tests ----
+
+void CallDialogHook(HWND dialog, WORD templateId);
+
+}  // namespace ui

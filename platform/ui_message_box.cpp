@@ -1,0 +1,49 @@
+// Message boxes: always shown on the user-interface thread, the caller waiting until
+// the user dismisses the box; a test's answerer stands in for the user.
+#include <QMessageBox>
+
+#include "platform/testing.h"
+#include "platform/ui_internal.h"
+
+namespace {
+
+platform_testing::MessageBoxAnswerer answerer;  // user-interface thread only
+
+int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    std::wstring body = text != nullptr ? std::wstring(text) : std::wstring();
+    std::wstring title = caption != nullptr ? std::wstring(caption) : std::wstring(L"Error");
+    if (answerer) {
+        platform_testing::MessageBoxAnswerer answer = answerer;
+        return answer(owner, body, title, type);
+    }
+    std::shared_ptr<ui::Window> ownerWindow = ui::FindWindow(owner);
+    QWidget* parent = ownerWindow != nullptr ? ownerWindow->widget.data() : nullptr;
+    if (parent != nullptr && !parent->isWindow()) parent = parent->window();
+
+    QMessageBox box(parent);
+    box.setWindowTitle(QString::fromStdWString(title));
+    box.setText(QString::fromStdWString(body));
+    box.setTextFormat(Qt::PlainText);
+    if (type & MB_ICONERROR)
+        box.setIcon(QMessageBox::Critical);
+    else if (type & MB_ICONINFORMATION)
+        box.setIcon(QMessageBox::Information);
+    box.setStandardButtons(QMessageBox::Ok);
+    if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+    return IDOK;
+}
+
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return ui::OnUiThread<int>(0, [&] { return ShowBox(owner, text, caption, type); });
+}
+
+namespace platform_testing {
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer newAnswerer) {
+    ui::RunOnUiThread([&] { answerer = newAnswerer; });
+}
+
+}  // namespace platform_testing

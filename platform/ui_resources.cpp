@@ -1,0 +1,83 @@
+// The program's resource table as the handheld's resource calls see it: templates by
+// number, the string table and pictures.
+#include "platform/ui_internal.h"
+
+namespace ui {
+
+namespace {
+
+HINSTANCE defaultInstance = nullptr;
+
+}  // namespace
+
+void SetDefaultInstance(HINSTANCE instance) { defaultInstance = instance; }
+
+// A null instance is the program's own module, as on the handheld.
+const ResourceTable* InstanceOrDefault(HINSTANCE instance) { return instance != nullptr ? instance : defaultInstance; }
+
+const DLGTEMPLATE* FindDialogTemplate(HINSTANCE instance, WORD id) {
+    const ResourceTable* table = InstanceOrDefault(instance);
+    if (table == nullptr || table->dialogs == nullptr) return nullptr;
+    for (int i = 0; i < table->dialogCount; ++i)
+        if (table->dialogs[i] != nullptr && table->dialogs[i]->id == id) return table->dialogs[i];
+    return nullptr;
+}
+
+std::wstring LoadString(HINSTANCE instance, UINT id) {
+    const ResourceTable* table = InstanceOrDefault(instance);
+    if (table == nullptr || table->strings == nullptr) return std::wstring();
+    for (int i = 0; i < table->stringCount; ++i)
+        if (table->strings[i].id == id && table->strings[i].text != nullptr) return table->strings[i].text;
+    return std::wstring();
+}
+
+QImage PictureImage(HINSTANCE instance, WORD id) {
+    const PictureTemplate* picture = FindPictureTemplate(instance, id);
+    QImage image;
+    if (picture != nullptr && picture->bytes != nullptr)
+        image.loadFromData(picture->bytes, qsizetype(picture->size));
+    return image;
+}
+
+}  // namespace ui
+
+HRSRC FindResourceW(HINSTANCE instance, LPCWSTR name, LPCWSTR type) {
+    WORD id = WORD(UINT_PTR(name));
+    const void* found = nullptr;
+    if (type == RT_DIALOG)
+        found = ui::FindDialogTemplate(instance, id);
+    else if (type == RT_BITMAP)
+        found = FindPictureTemplate(instance, id);
+    return reinterpret_cast<HRSRC>(const_cast<void*>(found));
+}
+
+// A resource handle already points at the record itself.
+HGLOBAL LoadResource(HINSTANCE /*instance*/, HRSRC resource) { return reinterpret_cast<HGLOBAL>(resource); }
+
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+    return ui::CopyOut(ui::LoadString(instance, id), buffer, bufferMax);
+}
+
+const MenuBarTemplate* FindMenuBarTemplate(HINSTANCE instance, WORD id) {
+    const ResourceTable* table = ui::InstanceOrDefault(instance);
+    if (table == nullptr || table->menuBars == nullptr) return nullptr;
+    for (int i = 0; i < table->menuBarCount; ++i)
+        if (table->menuBars[i] != nullptr && table->menuBars[i]->id == id) return table->menuBars[i];
+    return nullptr;
+}
+
+const MenuTemplate* FindMenuTemplate(HINSTANCE instance, WORD id) {
+    const ResourceTable* table = ui::InstanceOrDefault(instance);
+    if (table == nullptr || table->menus == nullptr) return nullptr;
+    for (int i = 0; i < table->menuCount; ++i)
+        if (table->menus[i] != nullptr && table->menus[i]->id == id) return table->menus[i];
+    return nullptr;
+}
+
+const PictureTemplate* FindPictureTemplate(HINSTANCE instance, WORD id) {
+    const ResourceTable* table = ui::InstanceOrDefault(instance);
+    if (table == nullptr || table->pictures == nullptr) return nullptr;
+    for (int i = 0; i < table->pictureCount; ++i)
+        if (table->pictures[i].id == id) return &table->pictures[i];
+    return nullptr;
+}

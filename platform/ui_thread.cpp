@@ -1,0 +1,116 @@
+// The one road from any thread to the user-interface thread, and the event pumps of
+// tests.
+//
+// A worker's call is queued to the application object (which lives on the
+// user-interface thread) and the worker waits for it. The wait is on a record shared by
+// both sides, so a worker released by shutdown leaves nothing behind that the
+// user-interface thread could still write into; and the user-interface thread never
+// waits for a worker.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/testing.h"
+#include "platform/ui_internal.h"
+
+namespace ui {
+
+namespace {
+
+std::atomic<bool> shuttingDown{false};
+std::atomic<uintptr_t> handleCounter{0x1000};
+
+enum CallState { CALL_QUEUED, CALL_RUNNING, CALL_DONE, CALL_ABANDONED };
+
+struct PendingCall {
+    std::mutex lock;
+    std::condition_variable changed;
+    CallState state = CALL_QUEUED;
+    std::function<void()> work;
+};
+
+void RunPending(const std::shared_ptr<PendingCall>& call) {
+    {
+        std::lock_guard<std::mutex> guard(call->lock);
+        if (call->state == CALL_ABANDONED) return;
+        call->state = CALL_RUNNING;
+    }
+    call->work();
+    std::lock_guard<std::mutex> guard(call->lock);
+    call->state = CALL_DONE;
+    call->changed.notify_all();
+}
+
+}  // namespace
+
+uintptr_t NewHandleNumber() { return handleCounter.fetch_add(1) + 1; }
+
+bool IsUiThread() {
+    QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+void BeginShutdown() { shuttingDown = true; }
+
+bool RunOnUiThread(const std::function<void()>& work) {
+    if (IsUiThread()) {
+        work();
+        return true;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || shuttingDown) return false;
+
+    auto call = std::make_shared<PendingCall>();
+    call->work = work;
+    QMetaObject::invokeMethod(application, [call] { RunPending(call); }, Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> guard(call->lock);
+    for (;;) {
+        if (call->state == CALL_DONE) return true;
+        if (call->state == CALL_QUEUED && shuttingDown) {
+            // Not started yet: it never will, and the caller's locals are not touched.
+            call->state = CALL_ABANDONED;
+            return false;
+        }
+        call->changed.wait_for(guard, std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace ui
+
+namespace platform_testing {
+
+namespace {
+
+void PumpOnce() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(1);
+}
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs) return done();
+        PumpOnce();
+    }
+    return true;
+}
+
+void PumpFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    do PumpOnce();
+    while (clock.elapsed() < milliseconds);
+}
+
+}  // namespace platform_testing

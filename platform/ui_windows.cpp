@@ -1,0 +1,323 @@
+// The calls that work on any window: messages, texts, enabling, showing, placing,
+// focus, finding a dialog by caption and creating controls at run time. Each one goes
+// through OnUiThread, so it may come from any thread.
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/ui_internal.h"
+
+namespace ui {
+
+QString ToQString(LPCWSTR text) { return text == nullptr ? QString() : QString::fromWCharArray(text); }
+
+std::wstring ToWide(const QString& text) { return text.toStdWString(); }
+
+int CopyOut(const std::wstring& text, LPWSTR buffer, int max) {
+    if (buffer == nullptr || max <= 0) return 0;
+    int count = std::min(int(text.size()), max - 1);
+    std::copy(text.begin(), text.begin() + count, buffer);
+    buffer[count] = L'\0';
+    return count;
+}
+
+namespace {
+
+std::wstring TextOf(const Window& window) {
+    QWidget* widget = window.widget;
+    if (widget == nullptr) return window.text;
+    switch (window.kind) {
+        case KIND_DIALOG: return ToWide(widget->windowTitle());
+        case KIND_EDIT: return ToWide(static_cast<QLineEdit*>(widget)->text());
+        case KIND_BUTTON: return ToWide(static_cast<QPushButton*>(widget)->text());
+        case KIND_STATIC_TEXT: return ToWide(static_cast<QLabel*>(widget)->text());
+        default: return window.text;
+    }
+}
+
+void SetTextOf(Window& window, const std::wstring& text) {
+    window.text = text;
+    QWidget* widget = window.widget;
+    if (widget == nullptr) return;
+    QString shown = QString::fromStdWString(text);
+    switch (window.kind) {
+        case KIND_DIALOG: widget->setWindowTitle(shown); break;
+        case KIND_EDIT: static_cast<QLineEdit*>(widget)->setText(shown); break;
+        case KIND_BUTTON: static_cast<QPushButton*>(widget)->setText(shown); break;
+        case KIND_STATIC_TEXT: static_cast<QLabel*>(widget)->setText(shown); break;
+        default: break;
+    }
+}
+
+// What every window does with the messages of texts and fonts.
+LRESULT CommonMessage(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    switch (message) {
+        case WM_SETTEXT: SetTextOf(window, ToQString(reinterpret_cast<LPCWSTR>(lParam)).toStdWString()); return TRUE;
+        case WM_GETTEXT: return CopyOut(TextOf(window), reinterpret_cast<LPWSTR>(lParam), int(wParam));
+        case WM_GETTEXTLENGTH: return LRESULT(TextOf(window).size());
+        case WM_GETFONT: return LRESULT(NumberOf(WindowFont(window)));
+        case WM_SETFONT: {
+            HFONT font = HandleOf<HFONT>(uintptr_t(wParam));
+            window.font = font;
+            if (window.widget != nullptr) window.widget->setFont(font != nullptr ? FontOf(font) : QFont());
+            return 0;
+        }
+    }
+    handled = false;
+    return 0;
+}
+
+LRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<Window> window = FindWindow(handle);
+    if (window == nullptr) return 0;
+    bool handled = false;
+    switch (window->kind) {
+        case KIND_DIALOG: {
+            INT_PTR result = DeliverToDialog(handle, message, wParam, lParam);
+            if (result != 0 || FindWindow(handle) == nullptr) return result;
+            if (message == WM_CLOSE) {
+                DeliverToDialog(handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                return 0;
+            }
+            return CommonMessage(*window, message, wParam, lParam, handled);
+        }
+        case KIND_MENUBAR: return MenuBarMessage(*window, message, wParam, lParam);
+        case KIND_REMOTE: return 0;
+        default: {
+            LRESULT result = ControlMessage(*window, message, wParam, lParam, handled);
+            if (handled) return result;
+            return CommonMessage(*window, message, wParam, lParam, handled);
+        }
+    }
+}
+
+std::shared_ptr<Window> ControlOf(HWND dialog, int id) {
+    for (const std::shared_ptr<Window>& child : ChildrenOf(dialog))
+        if (child->id == id) return child;
+    return nullptr;
+}
+
+WindowKind KindOfClass(const QString& name, bool& known) {
+    known = true;
+    if (name.compare(QString::fromWCharArray(WC_TREEVIEWW), Qt::CaseInsensitive) == 0) return KIND_TREEVIEW;
+    if (name.compare(QString::fromWCharArray(WC_LISTVIEWW), Qt::CaseInsensitive) == 0) return KIND_LISTVIEW;
+    if (name.compare(QString::fromWCharArray(WC_LISTBOXW), Qt::CaseInsensitive) == 0) return KIND_LISTBOX;
+    if (name.compare(QStringLiteral("Edit"), Qt::CaseInsensitive) == 0) return KIND_EDIT;
+    if (name.compare(QStringLiteral("Button"), Qt::CaseInsensitive) == 0) return KIND_BUTTON;
+    if (name.compare(QStringLiteral("Static"), Qt::CaseInsensitive) == 0) return KIND_STATIC_TEXT;
+    if (name.compare(QStringLiteral("msctls_progress32"), Qt::CaseInsensitive) == 0) return KIND_PROGRESS;
+    known = false;
+    return KIND_STATIC_TEXT;
+}
+
+}  // namespace
+
+}  // namespace ui
+
+using namespace ui;
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return OnUiThread<LRESULT>(0, [&] { return Dispatch(window, message, wParam, lParam); });
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    return OnUiThread<HWND>(nullptr, [&]() -> HWND {
+        std::shared_ptr<Window> control = ControlOf(dialog, id);
+        return control != nullptr ? control->handle : nullptr;
+    });
+}
+
+int GetDlgCtrlID(HWND control) {
+    return OnUiThread<int>(0, [&] {
+        std::shared_ptr<Window> window = FindWindow(control);
+        return window != nullptr ? window->id : 0;
+    });
+}
+
+HWND GetParent(HWND window) {
+    return OnUiThread<HWND>(nullptr, [&]() -> HWND {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr) return nullptr;
+        return found->kind == KIND_DIALOG ? found->owner : found->parent;
+    });
+}
+
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> control = ControlOf(dialog, id);
+        if (control == nullptr) return FALSE;
+        return BOOL(Dispatch(control->handle, WM_SETTEXT, 0, LPARAM(text)));
+    });
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int max) {
+    return OnUiThread<UINT>(0, [&]() -> UINT {
+        std::shared_ptr<Window> control = ControlOf(dialog, id);
+        if (control == nullptr) {
+            CopyOut(std::wstring(), text, max);
+            return 0;
+        }
+        return UINT(CopyOut(TextOf(*control), text, max));
+    });
+}
+
+BOOL SetWindowTextW(HWND window, LPCWSTR text) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        if (FindWindow(window) == nullptr) return FALSE;
+        return BOOL(Dispatch(window, WM_SETTEXT, 0, LPARAM(text)));
+    });
+}
+
+int GetWindowTextW(HWND window, LPWSTR text, int max) {
+    return OnUiThread<int>(0, [&] {
+        std::shared_ptr<Window> found = FindWindow(window);
+        return CopyOut(found != nullptr ? TextOf(*found) : std::wstring(), text, max);
+    });
+}
+
+int GetWindowTextLengthW(HWND window) {
+    return OnUiThread<int>(0, [&] {
+        std::shared_ptr<Window> found = FindWindow(window);
+        return found != nullptr ? int(TextOf(*found).size()) : 0;
+    });
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr || found->widget == nullptr) return FALSE;
+        BOOL wasDisabled = !found->widget->isEnabled();
+        found->widget->setEnabled(enable != FALSE);
+        return wasDisabled;
+    });
+}
+
+BOOL IsWindowEnabled(HWND window) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr || found->widget == nullptr) return FALSE;
+        return found->widget->isEnabled() && !HasModalChild(window);
+    });
+}
+
+BOOL IsWindow(HWND window) {
+    return OnUiThread<BOOL>(FALSE, [&] { return FindWindow(window) != nullptr ? TRUE : FALSE; });
+}
+
+BOOL IsWindowVisible(HWND window) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        return found != nullptr && found->widget != nullptr && found->widget->isVisible();
+    });
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr || found->widget == nullptr) return FALSE;
+        BOOL wasVisible = !found->widget->isHidden();
+        found->widget->setVisible(command != SW_HIDE);
+        return wasVisible;
+    });
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr || found->widget == nullptr) return FALSE;
+        QWidget* widget = found->widget;
+        if (found->kind == KIND_DIALOG) {
+            // Screen coordinates of the whole window, frame included.
+            QSize frame = widget->frameGeometry().size() - widget->size();
+            widget->move(x, y);
+            widget->resize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
+        } else {
+            widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+        }
+        return TRUE;
+    });
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr || found->widget == nullptr || rect == nullptr) return FALSE;
+        QWidget* widget = found->widget;
+        QRect area = widget->isWindow() ? widget->frameGeometry()
+                                        : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        *rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+        return TRUE;
+    });
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr || found->widget == nullptr || rect == nullptr) return FALSE;
+        QWidget* area = found->kind == KIND_DIALOG && found->client != nullptr ? found->client.data()
+                                                                               : found->widget.data();
+        if (found->kind == KIND_DIALOG && found->widget->layout() != nullptr) found->widget->layout()->activate();
+        *rect = RECT{0, 0, area->width(), area->height()};
+        return TRUE;
+    });
+}
+
+HWND SetFocus(HWND window) {
+    return OnUiThread<HWND>(nullptr, [&]() -> HWND {
+        std::shared_ptr<Window> previous = WindowOfWidget(QApplication::focusWidget());
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr || found->widget == nullptr) return nullptr;
+        QWidget* target = found->widget;
+        if (found->kind == KIND_DIALOG) {
+            target->activateWindow();
+            // A dialog keeps the focus on one of its controls, as on the handheld.
+            if (QWidget* focus = target->focusWidget()) target = focus;
+        }
+        target->setFocus(Qt::OtherFocusReason);
+        return previous != nullptr ? previous->handle : nullptr;
+    });
+}
+
+BOOL SetForegroundWindow(HWND window) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(window);
+        if (found == nullptr) return FALSE;
+        if (found->kind == KIND_REMOTE) return RaiseOtherInstance(*found);
+        if (found->kind != KIND_DIALOG) return FALSE;
+        RaiseWindow(*found);
+        return TRUE;
+    });
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR caption) {
+    return OnUiThread<HWND>(nullptr, [&]() -> HWND {
+        if (className != nullptr && QString::fromWCharArray(className) != QStringLiteral("Dialog")) return nullptr;
+        QString wanted = ToQString(caption);
+        for (const std::shared_ptr<Window>& dialog : AllDialogs())
+            if (dialog->owner == nullptr && dialog->widget != nullptr &&
+                (caption == nullptr || dialog->widget->windowTitle() == wanted))
+                return dialog->handle;
+        if (caption == nullptr) return nullptr;
+        return FindOtherInstance(wanted.toStdWString());
+    });
+}
+
+HWND CreateWindowExW(DWORD /*exStyle*/, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU idAsMenu, HINSTANCE /*instance*/, LPVOID /*param*/) {
+    return OnUiThread<HWND>(nullptr, [&]() -> HWND {
+        std::shared_ptr<Window> dialog = FindWindow(parent);
+        if (dialog == nullptr || dialog->kind != KIND_DIALOG) return nullptr;
+        bool known = false;
+        WindowKind kind = KindOfClass(ToQString(className), known);
+        if (!known) return nullptr;
+        std::wstring text = windowName != nullptr ? std::wstring(windowName) : std::wstring();
+        HWND control = CreateControl(*dialog, kind, int(UINT_PTR(idAsMenu)), style, text,
+                                     QRect(x, y, std::max(0, width), std::max(0, height)), 0);
+        if (std::shared_ptr<Window> made = FindWindow(control))
+            if ((style & WS_VISIBLE) == 0 && made->widget != nullptr) made->widget->hide();
+        return control;
+    });
+}
