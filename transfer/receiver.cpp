@@ -244,6 +244,16 @@ DWORD ListenThread(LPVOID) {
 DWORD ReceiveConnection(LPVOID acceptedSocket) {
     SOCKET connection = reinterpret_cast<SOCKET>(acceptedSocket);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
+    // The opening header is read before anything is shared: a connection that closes
+    // without a byte (a port probe) is closed silently and keeps no sender out.
+    auto reader = std::make_unique<StreamReader>();
+    reader->socket = connection;
+    std::string block;
+    BlockEnd end = ReadHeaderBlock(*reader, block);
+    if (block.empty() && end == BLOCK_CLOSED) {
+        EndReception(connection, false);
+        return 0;
+    }
     if (appState.receiving.exchange(true)) {
         // Another stream is being stored; this peer sees its connection closed.
         EndReception(connection, false);
@@ -251,6 +261,7 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     }
     Reception r;
     r.window = appState.mainWindow.load();
+    r.reader = std::move(reader);
     r.storePath = StorePathOf(r.window);
     if (r.storePath.empty()) {
         appState.receiving.store(false);
@@ -260,16 +271,6 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     }
     appState.stopRequested.store(false);
     appState.receiveSocket.store(connection);
-
-    r.reader = std::make_unique<StreamReader>();
-    r.reader->socket = connection;
-    std::string block;
-    BlockEnd end = ReadHeaderBlock(*r.reader, block);
-    if (block.empty() && end == BLOCK_CLOSED) {
-        // Closed without a byte: a port probe, not a sender of another version.
-        EndReception(connection, true);
-        return 0;
-    }
     SetSendEnabled(false);
     ShowStatusText(r.window, IDS_RECEIVING);
     SendMessageW(GetDlgItem(r.window, IDC_PROGRESS), PBM_SETPOS, 0, 0);

@@ -18,9 +18,10 @@ int ProgressPercent(int64_t done, int64_t total) {
     if (total <= 0) return -1;
     if (done <= 0) return 0;
     if (done >= total) return 100;
-    // done < total here, so done * 100 only overflows for totals above 2^63 / 100.
-    int64_t percent = done <= INT64_MAX / 100 ? done * 100 / total : done / (total / 100);
-    return int(percent);
+    if (done <= INT64_MAX / 100) return int(done * 100 / total);
+    // Exact also where done * 100 does not fit in 64 bits.
+    __extension__ typedef __int128 Wide;
+    return int(Wide(done) * 100 / total);
 }
 
 int32_t RateKbPerSec(int64_t done, DWORD start, DWORD now) {

@@ -105,6 +105,7 @@ protected:
     // Presses Send with the selection and reads the stream of the one connection that
     // follows, until the batch has ended with endStatus.
     std::string Send(const std::vector<fs::path>& chosen, const std::wstring& endStatus) {
+        appState.selection.clear();
         for (const fs::path& path : chosen) appState.selection.push_back(path.string());
         std::string bytes;
         std::atomic<bool> read{false};
@@ -123,11 +124,12 @@ protected:
         return bytes;
     }
 
-    // Presses Send where no stream follows, until the batch has ended.
-    void SendNothing(const std::vector<std::string>& chosen) {
+    // Presses Send where no stream follows, until the batch has ended and shown
+    // boxes error boxes in all.
+    void SendNothing(const std::vector<std::string>& chosen, size_t boxes) {
         appState.selection = chosen;
         StartSend();
-        EXPECT_TRUE(PumpUntil([] { return !SendRunning(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !SendRunning() && Boxes().size() == boxes; }));
     }
 
     SOCKET listener = INVALID_SOCKET;
@@ -211,7 +213,7 @@ TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
 }
 
 TEST_F(Sender, ReportsAnEmptySelection) {
-    SendNothing({});
+    SendNothing({}, 1);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].caption, L"Error!");
     EXPECT_EQ(Boxes()[0].text, L"You have to choose files or directories.");
@@ -226,13 +228,13 @@ TEST_F(Sender, ReportsARecipientThatCannotBeFoundOrReached) {
     platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
         return call == platform_testing::CALL_RESOLVE ? 1 : 0;
     });
-    SendNothing({path});
+    SendNothing({path}, 1);
     platform_testing::SetFaultHook(nullptr);
 
     SetControlText(IDC_RECIPIENT, L"127.0.0.1");
     closesocket(listener);
     listener = INVALID_SOCKET;
-    SendNothing({path});
+    SendNothing({path}, 2);
 
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[0].text, L"Invalid address nowhere.test\n");
@@ -247,7 +249,7 @@ TEST_F(Sender, CancelInTheAnalysisSendsNothingAndLeavesTheNextBatchWhole) {
     platform_testing::SetDialogHook([](HWND dialog, WORD templateId) {
         if (templateId == IDD_ANALYSIS) SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
-    SendNothing({(files.path / "first").string()});
+    SendNothing({(files.path / "first").string()}, 0);
     EXPECT_EQ(ControlText(IDC_STATUS), L"Preparing...");
     EXPECT_TRUE(Boxes().empty());
     platform_testing::SetDialogHook(nullptr);

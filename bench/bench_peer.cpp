@@ -1,0 +1,128 @@
+// One side of the transfer benchmark: the program's own receiver or sender, headless,
+// behind a hidden window laid out like the main window.
+//
+//   PELICAN_BENCH_ROLE=receive PELICAN_BENCH_STORE=folder   serves one batch into folder
+//   PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=a:b:c        sends a, b, c to 127.0.0.1
+//
+// It exits with 0 when the batch was complete, 1 when it was not, 2 when it could not
+// start. Error boxes are printed instead of shown.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/entry.h"
+#include "platform/testing.h"
+#include "platform/winbase.h"
+#include "resources/resource_ids.h"
+#include "shell/app_state.h"
+#include "transfer/receiver.h"
+#include "transfer/sender.h"
+#include "transfer/text_helpers.h"
+
+namespace {
+
+const DialogItemTemplate windowItems[] = {
+    {IDC_STATUS, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE, L"", 7, 110, 147, 8, 0},
+    {IDC_PROGRESS, CONTROL_PROGRESS, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, nullptr, 7, 125, 147, 6, 0},
+    {IDC_SEND, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE, L"Send file", 86, 61, 68, 14, 0},
+    {IDC_STOP, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE, L"Stop", 7, 61, 68, 14, 0},
+    {IDC_OWN_IP, CONTROL_EDIT, WS_CHILD | WS_VISIBLE, L"", 7, 7, 127, 14, 0},
+    {IDC_RECIPIENT, CONTROL_EDIT, WS_CHILD | WS_VISIBLE, L"", 7, 30, 127, 14, 0},
+    {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE, L"", 7, 90, 127, 14, 0},
+};
+const DLGTEMPLATE windowTemplate = {
+    IDD_MAIN, WS_POPUP, L"Pelican Courier bench", 161, 167, L"MS Shell Dlg", 8,
+    windowItems, int(sizeof windowItems / sizeof windowItems[0]),
+};
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::wstring StatusOf(HWND window) {
+    WCHAR text[200];
+    return std::wstring(text, GetDlgItemTextW(window, IDC_STATUS, text, 200));
+}
+
+// Ends the window when the receiver has shown the end of a batch.
+DWORD WatchReceiver(LPVOID parameter) {
+    HWND window = static_cast<HWND>(parameter);
+    struct Ending {
+        const wchar_t* status;
+        int result;
+    };
+    static const Ending endings[] = {
+        {L"Receiving complete.", 0}, {L"Some files were not received.", 1}, {L"Cannot start server", 2}};
+    for (;;) {
+        Sleep(1);
+        std::wstring status = StatusOf(window);
+        for (const Ending& ending : endings) {
+            if (status == ending.status) {
+                EndDialog(window, ending.result);
+                return 0;
+            }
+        }
+    }
+}
+
+// Ends the window when the batch has ended.
+DWORD WatchSender(LPVOID parameter) {
+    HWND window = static_cast<HWND>(parameter);
+    while (SendRunning()) Sleep(1);
+    EndDialog(window, StatusOf(window) == L"Transfer complete." ? 0 : 1);
+    return 0;
+}
+
+void Start(LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
+    HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
+    if (thread != nullptr) CloseHandle(thread);
+}
+
+bool StartRole(HWND window) {
+    std::string role = Environment("PELICAN_BENCH_ROLE");
+    if (role == "receive") {
+        SetDlgItemTextW(window, IDC_STORE_PATH, Widen(Environment("PELICAN_BENCH_STORE")).c_str());
+        Start(ListenThread, nullptr);
+        Start(WatchReceiver, window);
+        return true;
+    }
+    if (role == "send") {
+        std::string paths = Environment("PELICAN_BENCH_PATHS");
+        for (size_t p = 0; p < paths.size();) {
+            size_t q = paths.find(':', p);
+            if (q == std::string::npos) q = paths.size();
+            if (q > p) appState.selection.push_back(paths.substr(p, q - p));
+            p = q + 1;
+        }
+        SetDlgItemTextW(window, IDC_RECIPIENT, L"127.0.0.1");
+        StartSend();
+        Start(WatchSender, window);
+        return true;
+    }
+    std::fprintf(stderr, "PELICAN_BENCH_ROLE must be receive or send\n");
+    return false;
+}
+
+INT_PTR BenchWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+    if (message != WM_INITDIALOG) return 0;
+    ShowWindow(window, SW_HIDE);
+    appState.mainWindow.store(window);
+    appState.mainDialog.store(window);
+    SendMessageW(GetDlgItem(window, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    if (!StartRole(window)) EndDialog(window, 2);
+    return TRUE;
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    appState.instance = instance;
+    platform_testing::SetMessageBoxAnswerer([](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
+        std::fprintf(stderr, "%s: %s\n", Narrow(caption).c_str(), Narrow(text).c_str());
+        return IDOK;
+    });
+    return int(DialogBoxIndirectParamW(instance, &windowTemplate, nullptr, BenchWindowProc, 0));
+}
