@@ -6,6 +6,7 @@
 // top level holds the root's subfolders.
 #include "selection/directory_chooser.h"
 
+#include <map>
 #include <vector>
 
 #include "platform/aygshell.h"
@@ -22,6 +23,13 @@ namespace {
 enum FolderImage { IMAGE_CLOSED = 0, IMAGE_OPEN = 1, IMAGE_CLOSED_SELECTED = 2, IMAGE_OPEN_SELECTED = 3 };
 constexpr int folderImageWidth = 13;
 constexpr DWORD directoryBytes = 520;
+
+// The name of each node as the listing gave it. Paths are made from these rather than
+// from the nodes' texts: a name that is not valid UTF-8 may not survive the trip
+// through the tree's texts, and the store path must name the folder byte for byte.
+// Node handles are never reused, so names of removed nodes do no harm until the next
+// opening clears them.
+std::map<HTREEITEM, std::wstring> nodeNames;
 
 HWND TreeOf(HWND dialog) { return GetDlgItem(dialog, IDC_DIRECTORY_TREE); }
 
@@ -57,6 +65,7 @@ BOOL SetUpChooser(HWND dialog) {
                                     TVS_LINESATROOT | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
                                 6, 6, 228, 258, dialog, HMENU(UINT_PTR(IDC_DIRECTORY_TREE)), appState.instance,
                                 nullptr);
+    nodeNames.clear();
     PopulateNode(tree, nullptr);
     std::wstring storePath = StorePathOfMainDialog();
     ExpandToPath(tree, storePath.empty() ? L"/" : storePath);
@@ -187,7 +196,9 @@ HTREEITEM InsertFolderNode(HWND tree, HTREEITEM parent, const std::wstring& name
     insert.item.pszText = const_cast<LPWSTR>(name.c_str());
     insert.item.iImage = IMAGE_CLOSED;
     insert.item.iSelectedImage = IMAGE_CLOSED_SELECTED;
-    return HTREEITEM(SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert)));
+    HTREEITEM node = HTREEITEM(SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert)));
+    if (node) nodeNames[node] = name;
+    return node;
 }
 
 void SetNodeImages(HWND tree, HTREEITEM node, int image, int selectedImage) {
@@ -200,6 +211,8 @@ void SetNodeImages(HWND tree, HTREEITEM node, int image, int selectedImage) {
 }
 
 std::wstring GetNodeText(HWND tree, HTREEITEM node) {
+    auto known = nodeNames.find(node);
+    if (known != nodeNames.end()) return known->second;
     WCHAR text[MAX_PATH + 1] = {};
     TVITEMW item{};
     item.mask = TVIF_HANDLE | TVIF_TEXT;

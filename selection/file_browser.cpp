@@ -26,12 +26,14 @@ constexpr LONG browserFontHeight = 22;
 
 bool AtRoot() { return browsePath == L"/"; }
 
-std::wstring ItemText(HWND list, int index) {
-    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, WPARAM(index), 0);
-    if (length < 0) return std::wstring();
-    std::vector<WCHAR> text(size_t(length) + 1, L'\0');
-    SendMessageW(list, LB_GETTEXT, WPARAM(index), LPARAM(text.data()));
-    return text.data();
+// The texts of the list's items, in the list's order. Entries are read from here rather
+// than from the list: a name that is not valid UTF-8 may not survive the trip through
+// the list's texts, and it must be chosen with its bytes unchanged.
+std::vector<std::wstring> browserItems;
+
+std::wstring ItemText(LRESULT index) {
+    if (index < 0 || size_t(index) >= browserItems.size()) return std::wstring();
+    return browserItems[size_t(index)];
 }
 
 void RefillBrowserList(HWND dialog) {
@@ -87,7 +89,7 @@ void EnterTappedDirectory(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
     LRESULT tapped = SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (tapped == LB_ERR) return;
-    std::wstring text = ItemText(list, int(tapped));
+    std::wstring text = ItemText(tapped);
     if (text.empty() || text.front() != directoryMarker) return;
 
     std::wstring entered = browsePath;
@@ -118,7 +120,7 @@ void AddMarkedEntries(HWND dialog) {
 
     std::wstring refused;
     for (int index : indexes) {
-        std::wstring name = ItemText(list, index);
+        std::wstring name = ItemText(index);
         if (!name.empty() && name.front() == directoryMarker) name.erase(0, 1);
         std::wstring wide = browsePath + name;
         std::string path = Narrow(wide);
@@ -172,6 +174,7 @@ INT_PTR BrowserDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 
 void FillBrowserList(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
+    browserItems.clear();
     std::wstring pattern = browsePath + L"*";
     WIN32_FIND_DATAW entry{};
     HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
@@ -180,7 +183,10 @@ void FillBrowserList(HWND dialog) {
             std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..") continue;
             std::wstring text = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? directoryMarker + name : name;
-            SendMessageW(list, LB_ADDSTRING, 0, LPARAM(text.c_str()));
+            // The list files the item in its sorted place and says where.
+            LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, LPARAM(text.c_str()));
+            if (index >= 0 && size_t(index) <= browserItems.size())
+                browserItems.insert(browserItems.begin() + index, text);
         } while (FindNextFileW(listing, &entry));
         FindClose(listing);
     }

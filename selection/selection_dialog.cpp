@@ -4,6 +4,7 @@
 #include "selection/selection_dialog.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
@@ -20,9 +21,14 @@ namespace {
 
 enum SelectionColumn { COLUMN_NAME = 0, COLUMN_SIZE = 1, COLUMN_PATH = 2 };
 
-// The part of the path before its name. Column 2 followed by column 0 must give the
-// path back for Delete to find it, so this is cut where FileNameOf cuts (a backslash is
-// an ordinary character of a name here).
+// The path each row stands for, in row order. Delete takes the marked rows' paths from
+// here rather than from the cells: a name that is not valid UTF-8 may not survive the
+// trip through the list's texts, and it must be found with its bytes unchanged.
+std::vector<std::string> rowPaths;
+
+// The part of the path before its name, cut where FileNameOf cuts, so that the Path
+// column followed by the Name column reads as the whole path (a backslash is an
+// ordinary character of a name here).
 std::string DirectoryPartOf(const std::string& path) {
     return path.substr(0, path.size() - FileNameOf(path).size());
 }
@@ -32,16 +38,6 @@ void SetRowText(HWND list, int row, int column, const std::wstring& text) {
     item.iSubItem = column;
     item.pszText = const_cast<LPWSTR>(text.c_str());
     SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&item));
-}
-
-std::wstring RowText(HWND list, int row, int column) {
-    WCHAR text[MAX_PATH + 1] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = MAX_PATH + 1;
-    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&item));
-    return text;
 }
 
 void InsertColumn(HWND list, int column, UINT headerText, int width) {
@@ -97,10 +93,12 @@ void RemoveFromSelection(const std::string& path) {
 // shows the result.
 void DeleteMarkedRows(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
-    for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); row >= 0;
-         row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) {
-        RemoveFromSelection(Narrow(RowText(list, row, COLUMN_PATH) + RowText(list, row, COLUMN_NAME)));
-    }
+    std::vector<std::string> marked;
+    for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+         row >= 0 && size_t(row) < rowPaths.size();
+         row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED)))
+        marked.push_back(rowPaths[size_t(row)]);
+    for (const std::string& path : marked) RemoveFromSelection(path);
 }
 
 void AddThroughBrowser(HWND dialog) {
@@ -153,6 +151,7 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 void FillSelectionList() {
     HWND list = GetDlgItem(appState.mainDialog.load(), IDC_SELECTION_LIST);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    rowPaths.clear();
     HIMAGELIST icons = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                         ILC_COLORDDB | ILC_MASK, 0, 1);
 
@@ -168,14 +167,15 @@ void FillSelectionList() {
             DestroyIcon(icon);
         }
 
-        // The row is inserted with its name, which is what the list sorts by.
+        // Rows are added in the order the paths were chosen, each with its name.
         LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_IMAGE;
-        item.iItem = 0;
+        item.iItem = int(rowPaths.size());
         item.pszText = const_cast<LPWSTR>(name.c_str());
         item.iImage = image;
         int row = int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&item)));
-        if (row < 0) continue;
+        if (row < 0 || size_t(row) > rowPaths.size()) continue;
+        rowPaths.insert(rowPaths.begin() + row, path);
 
         int64_t size = FileSizeOf(path);
         if (size >= 0) SetRowText(list, row, COLUMN_SIZE, FormatSize(size));

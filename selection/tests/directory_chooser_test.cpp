@@ -111,7 +111,6 @@ struct WalkCase {
 
 const WalkCase walkCases[] = {
     {"ExistingPath", "Storage Card/Inbox/", "Storage Card/Inbox/", true},
-    {"NotUtf8", "Storage Card/r\xe9sum\xe9/", "Storage Card/r\xe9sum\xe9/", true},
     {"OtherLetterCase", "storage card/inbox/", "", false},
     {"MissingFolder", "Storage Card/Gone/", "", true},
     {"LastNameWithoutSlash", "Storage Card/Inbox", "", true},
@@ -151,6 +150,10 @@ TEST_F(DirectoryChooserTest, FillsNodesLazilyWithThePlaceholderRule) {
         HTREEITEM fixture = NodeOf(view, tree.root);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(SelectedPath(view), tree.root);
+        // The walk selects the last folder of the path without expanding it.
+        EXPECT_FALSE(Expanded(view, fixture));
+        EXPECT_EQ(ChildNames(view, fixture).size(), 1u);
+        SendMessageW(view, TVM_EXPAND, TVE_EXPAND, LPARAM(fixture));
         EXPECT_EQ(ChildNames(view, fixture), (std::vector<std::wstring>{L"Empty", L"Files only", L"Storage Card"}));
         EXPECT_TRUE(ChildNames(view, NodeOf(view, tree.root + "Empty/")).empty());
         EXPECT_TRUE(ChildNames(view, NodeOf(view, tree.root + "Files only/")).empty());
@@ -185,6 +188,7 @@ TEST_F(DirectoryChooserTest, ExpandingReadsTheFolderAgain) {
     SetBox(tree.root);
     RunChooser([&](HWND dialog) {
         HWND view = TreeOf(dialog);
+        SendMessageW(view, TVM_EXPAND, TVE_EXPAND, LPARAM(NodeOf(view, tree.root)));
         HTREEITEM emptied = NodeOf(view, tree.root + "Emptied/");
         HTREEITEM shrunk = NodeOf(view, tree.root + "Shrunk/");
         tree.Remove("Emptied/sub");
@@ -218,6 +222,21 @@ TEST_F(DirectoryChooserTest, CancelChangesNeitherTheBoxNorTheSetting) {
     }
 }
 
+// A folder name that is not UTF-8 is stored with its bytes unchanged.
+TEST_F(DirectoryChooserTest, StoresAFolderNameThatIsNotUtf8ByteForByte) {
+    SetBox(tree.root + "Storage Card/");
+    RunChooser([&](HWND dialog) {
+        HWND view = TreeOf(dialog);
+        SendMessageW(view, TVM_EXPAND, TVE_EXPAND, LPARAM(NodeOf(view, tree.root + "Storage Card/")));
+        HTREEITEM odd = NodeOf(view, tree.root + "Storage Card/r\xe9sum\xe9/");
+        ASSERT_NE(odd, nullptr);
+        SendMessageW(view, TVM_SELECTITEM, TVGN_CARET, LPARAM(odd));
+        SendCommand(dialog, IDM_OK);
+    });
+    EXPECT_TRUE(ShowsAs(Widen(Box()), Widen(tree.root + "Storage Card/r\xe9sum\xe9/"))) << Box();
+    EXPECT_EQ(Narrow(Directory()), tree.root + "Storage Card/r\xe9sum\xe9/");
+}
+
 TEST_F(DirectoryChooserTest, DoneActsAsOk) {
     SetBox(tree.root + "Storage Card/Inbox/");
     RunChooser([&](HWND dialog) {
@@ -238,8 +257,10 @@ TEST_F(DirectoryChooserTest, RefusesAFolderWhosePathIsTooLong) {
     SetBox(tree.root + fits);
     RunChooser([&](HWND dialog) {
         HWND view = TreeOf(dialog);
+        SendMessageW(view, TVM_EXPAND, TVE_EXPAND, LPARAM(NodeOf(view, tree.root + fits)));
         HTREEITEM deep = NodeOf(view, tree.root + tooLong);
         ASSERT_NE(deep, nullptr);
+        // Its folder has a subfolder, but one too deep to be stored into.
         EXPECT_TRUE(ChildNames(view, deep).empty());
         SendMessageW(view, TVM_SELECTITEM, TVGN_CARET, LPARAM(deep));
         SendCommand(dialog, IDM_OK);

@@ -31,7 +31,7 @@ std::vector<std::wstring> ListItems(HWND dialog) {
 
 int IndexOf(HWND dialog, const std::wstring& item) {
     std::vector<std::wstring> items = ListItems(dialog);
-    auto found = std::find(items.begin(), items.end(), item);
+    auto found = std::find_if(items.begin(), items.end(), [&](const std::wstring& shown) { return ShowsAs(shown, item); });
     EXPECT_NE(found, items.end()) << "no item " << Narrow(item);
     return found == items.end() ? -1 : int(found - items.begin());
 }

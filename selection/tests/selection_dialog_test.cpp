@@ -51,7 +51,7 @@ void MarkRow(HWND dialog, const std::wstring& name) {
     HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
     std::vector<Row> rows = Rows(dialog);
     for (int i = 0; i < int(rows.size()); ++i) {
-        if (rows[i].name != name) continue;
+        if (!ShowsAs(rows[i].name, name)) continue;
         if (SendMessageW(list, LVM_GETNEXTITEM, WPARAM(i - 1), LVNI_SELECTED) == i) continue;
         LVITEMW state{};
         state.stateMask = LVIS_SELECTED;
@@ -102,18 +102,20 @@ TEST_F(SelectionDialogTest, ShowsEachPathWithItsIconNameSizeAndDirectory) {
                        EXPECT_EQ(appState.mainDialog.load(), dialog);
                        std::vector<Row> rows = Rows(dialog);
                        ASSERT_EQ(rows.size(), 6u);
-                       std::map<std::wstring, std::wstring> sizes;
-                       std::set<int> images;
-                       for (const Row& row : rows) {
-                           sizes[row.name] = row.size;
-                           EXPECT_EQ(row.directory, docs) << Narrow(row.name);
-                           images.insert(row.image);
-                       }
-                       std::map<std::wstring, std::wstring> expected = {
+                       std::vector<std::pair<std::wstring, std::wstring>> expected = {
                            {L"empty.txt", L"0 B"}, {L"notes.txt", L"1.09 KB"},      {L"Photos", L""},
                            {L"gone.txt", L""},     {L"back\\slash.txt", L"1 B"}, {Widen(invalidName), L"2 KB"},
                        };
-                       EXPECT_EQ(sizes, expected);
+                       std::set<int> images;
+                       for (const Row& row : rows) {
+                           auto match = std::find_if(expected.begin(), expected.end(),
+                                                     [&](const auto& e) { return ShowsAs(row.name, e.first); });
+                           ASSERT_NE(match, expected.end()) << Narrow(row.name);
+                           EXPECT_EQ(row.size, match->second) << Narrow(row.name);
+                           EXPECT_EQ(row.directory, docs) << Narrow(row.name);
+                           expected.erase(match);
+                           images.insert(row.image);
+                       }
                        // Every entry has an image of its own: image i is entry i's icon.
                        EXPECT_EQ(images, (std::set<int>{0, 1, 2, 3, 4, 5}));
                    }}});

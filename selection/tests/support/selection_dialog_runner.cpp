@@ -30,3 +30,12 @@ BoxRecorder::BoxRecorder() {
 BoxRecorder::~BoxRecorder() { platform_testing::SetMessageBoxAnswerer(nullptr); }
 
 void UseProgramResources() { appState.instance = &programResources; }
+
+bool ShowsAs(const std::wstring& shown, const std::wstring& text) {
+    if (shown.size() != text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool undecodable = text[i] >= 0xDC80 && text[i] <= 0xDCFF;
+        if (shown[i] != text[i] && !(undecodable && shown[i] == 0xFFFD)) return false;
+    }
+    return true;
+}

@@ -33,3 +33,8 @@ struct BoxRecorder {
 
 // Points appState.instance at the program's resources, as start-up does.
 void UseProgramResources();
+
+// Whether a control shows text: the same characters, where a byte that is not UTF-8
+// (U+DC80..U+DCFF) may be shown as the replacement character U+FFFD. What matters is
+// that such a name is chosen with its bytes unchanged, not how it looks.
+bool ShowsAs(const std::wstring& shown, const std::wstring& text);
