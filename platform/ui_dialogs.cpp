@@ -89,9 +89,13 @@ private:
 };
 
 // "MS Shell Dlg" at 8 points is the handheld's normal dialog font; here the desktop's
-// normal user-interface font stands for it, and other sizes scale from it.
+// normal user-interface font stands for it, at least 10 points so that the small
+// handheld layouts stay readable on a desktop screen; other sizes scale from it.
+constexpr double SMALLEST_DIALOG_POINTS = 10.0;
+
 QFont TemplateFont(const DLGTEMPLATE& dialogTemplate) {
     QFont font = QApplication::font();
+    if (font.pointSizeF() > 0 && font.pointSizeF() < SMALLEST_DIALOG_POINTS) font.setPointSizeF(SMALLEST_DIALOG_POINTS);
     QString face = ToQString(dialogTemplate.fontName);
     if (!face.isEmpty() && !face.startsWith(QStringLiteral("MS Shell Dlg"), Qt::CaseInsensitive))
         font.setFamily(face);
