@@ -29,7 +29,7 @@ bool WriteSettingText(const WCHAR* name, const std::wstring& text, DWORD dataByt
         return false;
     std::vector<WCHAR> data(dataBytes / 2 + 1, L'\0');
     text.copy(data.data(), std::min(text.size(), data.size() - 1));
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()), dataBytes);
+    LONG result = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()), dataBytes);
     RegCloseKey(key);
-    return true;
+    return result == ERROR_SUCCESS;
 }

@@ -12,5 +12,5 @@ extern const WCHAR settingsKeyPath[];
 // limitBytes (counted two bytes a character with the terminator).
 bool ReadSettingText(const WCHAR* name, DWORD limitBytes, std::wstring& text);
 // Writes text as a value of dataBytes bytes (the text, its terminator, zero fill);
-// false when the key cannot be created.
+// false when the key cannot be created or the value not written.
 bool WriteSettingText(const WCHAR* name, const std::wstring& text, DWORD dataBytes);

@@ -16,6 +16,7 @@
 #include "shell/main_dialog.h"
 #include "shell/tests/support/shell_fixture.h"
 #include "shell/user_messages.h"
+#include "transfer/sender.h"
 
 using platform_testing::MenuItemEnabled;
 using platform_testing::MenuItemText;
@@ -119,6 +120,7 @@ TEST_F(MainDialogTest, SendWithoutRecipientShowsTheErrorAndSavesNothing) {
         auto boxes = BoxRecorder::Instance().BoxesWithText(L"Please, specify recipient IP");
         ASSERT_EQ(boxes.size(), 1u) << "command " << command;
         EXPECT_EQ(boxes[0].caption, L"Error!");
+        EXPECT_FALSE(SendRunning());
     }
     std::wstring stored;
     ASSERT_TRUE(StoredSetting(L"IP", stored));
@@ -130,6 +132,7 @@ TEST_F(MainDialogTest, SendWithoutRecipientShowsTheErrorAndSavesNothing) {
 TEST_F(MainDialogTest, SendSavesTheRecipientCutToFifteenCharactersForTheNextStart) {
     SetDlgItemTextW(dialog, IDC_RECIPIENT, L"127.000.000.001:2904");  // 20 characters
     EXPECT_EQ(Command(IDC_SEND), TRUE);
+    EXPECT_TRUE(SendRunning());
     EXPECT_TRUE(BoxRecorder::Instance().BoxesWithText(L"Please, specify recipient IP").empty());
     std::wstring stored;
     ASSERT_TRUE(StoredSetting(L"IP", stored));
@@ -140,11 +143,30 @@ TEST_F(MainDialogTest, SendSavesTheRecipientCutToFifteenCharactersForTheNextStar
     EXPECT_EQ(Text(IDC_RECIPIENT), L"127.000.000.001");
 
     // The menu's Send does the same.
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return !SendRunning(); }, 20000));
     SetDlgItemTextW(dialog, IDC_RECIPIENT, L"127.0.0.2");
     EXPECT_EQ(Command(IDM_SEND), TRUE);
     Close();
     Open();
     EXPECT_EQ(Text(IDC_RECIPIENT), L"127.0.0.2");
+}
+
+// A settings file that cannot be written costs the remembered address, not the send.
+TEST_F(MainDialogTest, SendGoesOnWhenTheSettingsCannotBeWritten) {
+    StoreSetting(L"IP", L"127.0.0.9");
+    SetDlgItemTextW(dialog, IDC_RECIPIENT, L"127.0.0.3");
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_REGISTRY ? 13 : 0; });
+    EXPECT_EQ(Command(IDC_SEND), TRUE);
+    EXPECT_TRUE(SendRunning());
+    platform_testing::SetFaultHook(nullptr);
+    // The batch runs on: with nothing chosen it ends with the sender's own error.
+    EXPECT_TRUE(platform_testing::PumpUntil(
+        [] { return !BoxRecorder::Instance().BoxesWithText(L"You have to choose files or directories.").empty(); },
+        20000));
+    std::wstring stored;
+    ASSERT_TRUE(StoredSetting(L"IP", stored));
+    EXPECT_EQ(stored, L"127.0.0.9");
 }
 
 struct SettingCase {

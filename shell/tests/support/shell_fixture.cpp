@@ -8,6 +8,7 @@
 #include "resources/resource_parts.h"
 #include "shell/app_state.h"
 #include "shell/main_dialog.h"
+#include "transfer/sender.h"
 
 BoxRecorder& BoxRecorder::Instance() {
     static BoxRecorder recorder;
@@ -58,6 +59,8 @@ void MainDialogTest::SetUp() {
 }
 
 void MainDialogTest::TearDown() {
+    // A batch that a test started ends before the next test, so none is refused.
+    EXPECT_TRUE(platform_testing::PumpUntil([] { return !SendRunning(); }, 20000));
     Close();
     platform_testing::SetDialogHook(nullptr);
 }
