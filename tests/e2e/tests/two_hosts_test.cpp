@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Run(const std::string& command) {
+int Shell(const std::string& command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -39,18 +39,18 @@ class TwoHosts {
 public:
     TwoHosts() : a_("pc-e2e-a-" + std::to_string(getpid())), b_("pc-e2e-b-" + std::to_string(getpid())) {}
     ~TwoHosts() {
-        Run("ip netns del " + a_ + " 2>/dev/null");
-        Run("ip netns del " + b_ + " 2>/dev/null");
+        Shell("ip netns del " + a_ + " 2>/dev/null");
+        Shell("ip netns del " + b_ + " 2>/dev/null");
     }
     bool Make() {
         const std::string va = "pca" + std::to_string(getpid() % 100000), vb = "pcb" + std::to_string(getpid() % 100000);
-        return Run("ip netns add " + a_) == 0 && Run("ip netns add " + b_) == 0 &&
-               Run("ip link add " + va + " type veth peer name " + vb) == 0 &&
-               Run("ip link set " + va + " netns " + a_) == 0 && Run("ip link set " + vb + " netns " + b_) == 0 &&
-               Run("ip -n " + a_ + " addr add 10.29.4.1/24 dev " + va) == 0 &&
-               Run("ip -n " + b_ + " addr add 10.29.4.2/24 dev " + vb) == 0 &&
-               Run("ip -n " + a_ + " link set " + va + " up") == 0 && Run("ip -n " + b_ + " link set " + vb + " up") == 0 &&
-               Run("ip -n " + a_ + " link set lo up") == 0 && Run("ip -n " + b_ + " link set lo up") == 0;
+        return Shell("ip netns add " + a_) == 0 && Shell("ip netns add " + b_) == 0 &&
+               Shell("ip link add " + va + " type veth peer name " + vb) == 0 &&
+               Shell("ip link set " + va + " netns " + a_) == 0 && Shell("ip link set " + vb + " netns " + b_) == 0 &&
+               Shell("ip -n " + a_ + " addr add 10.29.4.1/24 dev " + va) == 0 &&
+               Shell("ip -n " + b_ + " addr add 10.29.4.2/24 dev " + vb) == 0 &&
+               Shell("ip -n " + a_ + " link set " + va + " up") == 0 && Shell("ip -n " + b_ + " link set " + vb + " up") == 0 &&
+               Shell("ip -n " + a_ + " link set lo up") == 0 && Shell("ip -n " + b_ + " link set lo up") == 0;
     }
     const std::string& a() const { return a_; }
     const std::string& b() const { return b_; }
@@ -125,7 +125,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 TEST(TwoHosts, FolderSentThroughTheWindowsArrivesByteForByte) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make the two network namespaces (ip netns)";
-    if (Run("command -v ip >/dev/null") != 0) GTEST_SKIP() << "needs iproute2's ip for the network namespaces";
+    if (Shell("command -v ip >/dev/null") != 0) GTEST_SKIP() << "needs iproute2's ip for the network namespaces";
     ASSERT_FALSE(DriverPath().empty()) << "PELICAN_E2E_DRIVER names the driver";
 
     TwoHosts hosts;
@@ -146,7 +146,10 @@ TEST(TwoHosts, FolderSentThroughTheWindowsArrivesByteForByte) {
     int receiverCode = -1, senderCode = -1;
     pid_t receiver = StartDriver(hosts.a(), work / "home-a", {"receive", (work / "store").string()},
                                  work / "receiver.log");
-    usleep(1500 * 1000);  // the receiver listens once its main dialog is up
+    // The receiver listens from its main dialog's set-up on and has its store path once it
+    // prints it.
+    for (int i = 0; i < 300 && ReadAll(work / "receiver.log").find("store path:") == std::string::npos; ++i)
+        usleep(100 * 1000);
     pid_t sender = StartDriver(hosts.b(), work / "home-b", {"send", source.string(), "10.29.4.1"},
                                work / "sender.log");
     bool senderEnded = WaitFor(sender, 60, &senderCode);
@@ -157,5 +160,9 @@ TEST(TwoHosts, FolderSentThroughTheWindowsArrivesByteForByte) {
     EXPECT_EQ(senderCode, 0) << ReadAll(work / "sender.log");
     EXPECT_EQ(receiverCode, 0) << ReadAll(work / "receiver.log");
     EXPECT_EQ(Tree(work / "store" / "Photos"), Tree(source));
-    fs::remove_all(work);
+    if (std::getenv("PELICAN_E2E_KEEP")) {
+        std::printf("kept %s\n", work.c_str());
+    } else {
+        fs::remove_all(work);
+    }
 }
