@@ -1,0 +1,216 @@
+// The layer's sockets on loopback: whole sends, waking blocked calls by closing,
+// Winsock error numbers, address texts, name look-up and the fault hook.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing.h"
+#include "platform/winbase.h"
+#include "platform/winsock.h"
+
+namespace {
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    address.sin_port = htons(port);
+    return address;
+}
+
+sockaddr* AsAddress(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
+
+// A socket listening on 127.0.0.1 at a port the system chose, and that port.
+SOCKET Listen(uint16_t& port) {
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = Loopback(0);
+    int length = sizeof address;
+    if (bind(listener, AsAddress(address), sizeof address) != 0 || listen(listener, 4) != 0 ||
+        getsockname(listener, AsAddress(address), &length) != 0) {
+        closesocket(listener);
+        return INVALID_SOCKET;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+struct Pair {
+    SOCKET client = INVALID_SOCKET;
+    SOCKET server = INVALID_SOCKET;
+};
+
+Pair Connected() {
+    Pair pair;
+    uint16_t port = 0;
+    SOCKET listener = Listen(port);
+    if (listener == INVALID_SOCKET) return pair;
+    pair.client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = Loopback(port);
+    if (connect(pair.client, AsAddress(address), sizeof address) == 0) pair.server = accept(listener, nullptr, nullptr);
+    closesocket(listener);
+    return pair;
+}
+
+class Sockets : public testing::Test {
+protected:
+    void TearDown() override { platform_testing::SetFaultHook(nullptr); }
+};
+
+TEST_F(Sockets, SendCarriesOutTheWholeBuffer) {
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    std::string data(16 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i ^ (i >> 9));
+    int sent = 0;
+    std::thread sender([&] {
+        sent = send(pair.client, data.data(), static_cast<int>(data.size()), 0);
+        closesocket(pair.client);
+    });
+    std::string received;
+    std::vector<char> buffer(1000);  // a slow reader in small pieces: the send runs far ahead of it
+    for (int got; (got = recv(pair.server, buffer.data(), static_cast<int>(buffer.size()), 0)) > 0;)
+        received.append(buffer.data(), static_cast<size_t>(got));
+    sender.join();
+    EXPECT_EQ(sent, static_cast<int>(data.size()));
+    EXPECT_TRUE(received == data);
+    closesocket(pair.server);
+}
+
+TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    std::atomic<int> received{1234};
+    std::thread reader([&] {
+        char byte;
+        received = recv(pair.server, &byte, 1, 0);
+    });
+    Sleep(50);  // lets the reader block (the outcome does not depend on it)
+    EXPECT_EQ(closesocket(pair.server), 0);
+    reader.join();  // would hang if the recv stayed blocked
+    EXPECT_LE(received.load(), 0);
+    closesocket(pair.client);
+
+    uint16_t port = 0;
+    SOCKET listener = Listen(port);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    std::atomic<SOCKET> accepted{0};
+    std::thread acceptor([&] { accepted = accept(listener, nullptr, nullptr); });
+    Sleep(50);
+    EXPECT_EQ(closesocket(listener), 0);
+    acceptor.join();
+    EXPECT_EQ(accepted.load(), INVALID_SOCKET);
+}
+
+TEST_F(Sockets, FailuresGiveWinsockNumbers) {
+    // A port that is bound but not listening refuses connections.
+    SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = Loopback(0);
+    int length = sizeof address;
+    ASSERT_EQ(bind(bound, AsAddress(address), sizeof address), 0);
+    ASSERT_EQ(getsockname(bound, AsAddress(address), &length), 0);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    EXPECT_EQ(connect(client, AsAddress(address), sizeof address), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    closesocket(client);
+
+    // The same address twice, without SO_REUSEADDR asked for.
+    SOCKET second = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    EXPECT_EQ(bind(second, AsAddress(address), sizeof address), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+    closesocket(second);
+    closesocket(bound);
+
+    // Sending to a peer that has gone: an error, and no SIGPIPE ends the run.
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    closesocket(pair.server);
+    std::string block(65536, 'x');
+    int result = 0;
+    for (int i = 0; i < 100 && result != SOCKET_ERROR; ++i)
+        result = send(pair.client, block.data(), static_cast<int>(block.size()), 0);
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+    closesocket(pair.client);
+}
+
+TEST_F(Sockets, ReceiveTimeoutIsInMilliseconds) {
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    DWORD timeout = 30;
+    ASSERT_EQ(setsockopt(pair.server, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout),
+              0);
+    char byte;
+    EXPECT_EQ(recv(pair.server, &byte, 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    closesocket(pair.server);
+    closesocket(pair.client);
+}
+
+TEST_F(Sockets, FaultHookFailsSendsAndLookUps) {
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SEND ? ECONNRESET : 0; });
+    EXPECT_EQ(send(pair.client, "abc", 3, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_RECV || call == platform_testing::CALL_CONNECT ? ETIMEDOUT : 0;
+    });
+    EXPECT_EQ(send(pair.client, "abc", 3, 0), 3);  // nothing went out before
+    char buffer[8];
+    EXPECT_EQ(recv(pair.server, buffer, sizeof buffer, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    SOCKET other = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = Loopback(1);
+    EXPECT_EQ(connect(other, AsAddress(address), sizeof address), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    closesocket(other);
+
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_RESOLVE ? EAGAIN : 0; });
+    in_addr found{};
+    EXPECT_EQ(ResolveHostIPv4("localhost", &found), WSAHOST_NOT_FOUND);
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+
+    platform_testing::SetFaultHook(nullptr);
+    ASSERT_EQ(recv(pair.server, buffer, sizeof buffer, 0), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    closesocket(pair.server);
+    closesocket(pair.client);
+}
+
+TEST_F(Sockets, NamesAndAddressTexts) {
+    in_addr found{};
+    ASSERT_EQ(ResolveHostIPv4("localhost", &found), 0);
+    char text[16];
+    EXPECT_STREQ(inet_ntoa_r(found, text), "127.0.0.1");
+    EXPECT_EQ(ResolveHostIPv4("", &found), WSAHOST_NOT_FOUND);
+
+    struct Case {
+        const char* text;
+        uint32_t hostOrder;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", 0xC0A80114u},
+        {"0.0.0.0", 0},
+        {"239.123.126.129", 0xEF7B7E81u},
+        {"255.255.255.255", INADDR_NONE},
+        {"", INADDR_NONE},
+        {"192.168.1", INADDR_NONE},
+        {"192.168.1.256", INADDR_NONE},
+        {"192.168.1.20 ", INADDR_NONE},
+        {"0x7f.0.0.1", INADDR_NONE},
+        {"host", INADDR_NONE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ntohl(inet_addr(c.text)), c.hostOrder) << c.text;
+    in_addr address{htonl(0xC0A80114u)};
+    EXPECT_STREQ(inet_ntoa_r(address, text), "192.168.1.20");
+    address.s_addr = htonl(0xFFFFFFFFu);
+    EXPECT_STREQ(inet_ntoa_r(address, text), "255.255.255.255");
+}
+
+}  // namespace
