@@ -127,6 +127,7 @@ class Driver : public testing::Test {
 protected:
     void SetUp() override {
         if (Env("PELICAN_E2E_ROLE").empty()) GTEST_SKIP() << "run by the two-host test only";
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the two-host test reads the log as it grows
         platform_testing::SetMessageBoxAnswerer([this](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
             std::printf("box \"%ls\": %ls\n", caption.c_str(), text.c_str());
             boxes_.push_back(text);
