@@ -112,6 +112,20 @@ TEST_F(UiDialog, TextsOfControlsAndCaption) {
     EXPECT_STREQ(buffer, L"New caption");
 }
 
+TEST_F(UiDialog, EditsReportGainingAndLosingTheFocus) {
+    HWND dialog = Make();
+    HWND edit = GetDlgItem(dialog, 10);
+    platform_testing::PumpUntil([&] { return ui::FindWindow(dialog)->widget->isActiveWindow(); }, 2000);
+    SetFocus(GetDlgItem(dialog, 11));
+    seen.clear();
+    SetFocus(edit);
+    SetFocus(GetDlgItem(dialog, 11));
+    std::vector<WPARAM> commands;
+    for (const Seen& s : seen)
+        if (s.message == WM_COMMAND && s.lParam == LPARAM(edit)) commands.push_back(s.wParam);
+    EXPECT_EQ(commands, (std::vector<WPARAM>{MAKEWPARAM(10, EN_SETFOCUS), MAKEWPARAM(10, EN_KILLFOCUS)}));
+}
+
 TEST_F(UiDialog, ProgressBarKeepsItsRangeAndPosition) {
     HWND bar = GetDlgItem(Make(), 13);
     SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
