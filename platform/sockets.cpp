@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/internal_faults.h"
 
@@ -71,6 +73,48 @@ bool Faulted(PlatformCall call) {
     return true;
 }
 
+// Sockets that a call is blocked on. The program closes a socket from one thread to
+// end a receive or send that another thread is blocked in. Closing the descriptor under
+// that call would let the system hand its number to the next socket or file while the
+// call, or the loop around it, still uses it; so closesocket shuts the socket down at
+// once (which ends the blocked call) and the call that leaves last closes it.
+struct SocketUse {
+    int calls = 0;
+    bool closeRequested = false;
+};
+std::mutex socketsLock;
+std::unordered_map<int, SocketUse> socketsInUse;
+
+// Marks the socket busy for the length of one call; refuses a socket being closed.
+class SocketCall {
+public:
+    explicit SocketCall(winsock::SOCKET s) : fd_(static_cast<int>(s)) {
+        std::lock_guard<std::mutex> guard(socketsLock);
+        SocketUse& use = socketsInUse[fd_];
+        if (use.closeRequested) {
+            refused_ = true;
+            return;
+        }
+        ++use.calls;
+    }
+    ~SocketCall() {
+        if (refused_) return;
+        std::lock_guard<std::mutex> guard(socketsLock);
+        auto found = socketsInUse.find(fd_);
+        if (--found->second.calls > 0) return;
+        if (found->second.closeRequested) ::close(fd_);  // never retried
+        socketsInUse.erase(found);
+    }
+    SocketCall(const SocketCall&) = delete;
+    SocketCall& operator=(const SocketCall&) = delete;
+    // True when the socket is being closed: the call fails without touching it.
+    bool Refused() const { return refused_; }
+
+private:
+    int fd_;
+    bool refused_ = false;
+};
+
 }  // namespace
 
 namespace winsock {
@@ -102,6 +146,11 @@ int listen(SOCKET s, int backlog) {
 }
 
 SOCKET accept(SOCKET s, sockaddr* address, int* length) {
+    SocketCall call(s);
+    if (call.Refused()) {
+        Fail(EBADF);
+        return INVALID_SOCKET;
+    }
     socklen_t size = length != nullptr ? static_cast<socklen_t>(*length) : 0;
     int fd;
     do {
@@ -127,6 +176,8 @@ int getsockname(SOCKET s, sockaddr* address, int* length) {
 // An interrupted connect goes on in the kernel; calling connect again would fail with
 // EALREADY, so the outcome is awaited and read from SO_ERROR instead.
 int connect(SOCKET s, const sockaddr* address, int length) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
     if (Faulted(platform_testing::CALL_CONNECT)) return SOCKET_ERROR;
     if (::connect(Fd(s), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) == 0)
         return 0;
@@ -147,6 +198,8 @@ int connect(SOCKET s, const sockaddr* address, int length) {
 // The one place where sends continue short counts and interrupted calls. MSG_NOSIGNAL:
 // a peer that went away gives an error here, never SIGPIPE.
 int send(SOCKET s, const char* buffer, int length, int flags) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
     if (Faulted(platform_testing::CALL_SEND)) return SOCKET_ERROR;
     if (length < 0) return Fail(EINVAL);
     int done = 0;
@@ -160,6 +213,8 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
 }
 
 int recv(SOCKET s, char* buffer, int length, int flags) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
     if (Faulted(platform_testing::CALL_RECV)) return SOCKET_ERROR;
     if (length < 0) return Fail(EINVAL);
     ssize_t got;
@@ -171,6 +226,8 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
 }
 
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
     if (length < 0) return Fail(EINVAL);
     ssize_t sent;
     do {
@@ -182,6 +239,8 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
 }
 
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
     if (length < 0) return Fail(EINVAL);
     socklen_t size = fromLength != nullptr ? static_cast<socklen_t>(*fromLength) : 0;
     ssize_t got;
@@ -214,11 +273,19 @@ int shutdown(SOCKET s, int how) {
 }
 
 // Shutting down first wakes a recv, send or accept blocked on the socket in another
-// thread (close alone would leave it blocked). close is never retried: the descriptor
-// is released even when close reports EINTR, and a retry could close another's.
+// thread (close alone would leave it blocked); that call, when it leaves, closes the
+// descriptor (see SocketCall). close is never retried: the descriptor is released even
+// when close reports EINTR, and a retry could close another's.
 int closesocket(SOCKET s) {
     if (s < 0) return Fail(EBADF);
+    std::lock_guard<std::mutex> guard(socketsLock);
+    auto found = socketsInUse.find(Fd(s));
+    if (found != socketsInUse.end() && found->second.closeRequested) return Fail(EBADF);  // closed already
     ::shutdown(Fd(s), SHUT_RDWR);  // fails harmlessly on a socket that never connected
+    if (found != socketsInUse.end()) {
+        found->second.closeRequested = true;
+        return 0;
+    }
     if (::close(Fd(s)) != 0 && errno != EINTR) return Fail(errno);
     return 0;
 }
