@@ -101,6 +101,14 @@ void DeleteMarkedRows(HWND dialog) {
     for (const std::string& path : marked) RemoveFromSelection(path);
 }
 
+// The icons are the dialog's own; they go with it.
+void CloseSelectionDialog(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
+    HIMAGELIST icons = HIMAGELIST(SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, 0));
+    if (icons) ImageList_Destroy(icons);
+    EndDialog(dialog, 0);
+}
+
 void AddThroughBrowser(HWND dialog) {
     HRSRC found = FindResourceW(appState.instance, MAKEINTRESOURCEW(IDD_BROWSER), RT_DIALOG);
     auto browserTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appState.instance, found));
@@ -125,7 +133,7 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         return FALSE;
     case WM_HOTKEY:
         // The Back key (Escape) closes the dialog like "Ok": there is nothing to undo.
-        EndDialog(dialog, 0);
+        CloseSelectionDialog(dialog);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -133,7 +141,7 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         case IDCANCEL:
         case IDM_CANCEL:
         case IDM_OK:
-            EndDialog(dialog, 0);
+            CloseSelectionDialog(dialog);
             return TRUE;
         case IDC_DELETE:
             DeleteMarkedRows(dialog);
@@ -159,8 +167,7 @@ void FillSelectionList() {
         std::wstring name = Widen(FileNameOf(path));
         std::wstring wide = Widen(path);
 
-        // Every entry gets an image slot, so the row's image is its own icon; a path the
-        // shell finds no icon for shows none.
+        // Each row names its own image; a path the shell finds no icon for shows none.
         int image = -1;
         if (HICON icon = GetSmallShellIcon(wide)) {
             image = ImageList_ReplaceIcon(icons, -1, icon);
