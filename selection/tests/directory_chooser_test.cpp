@@ -133,6 +133,7 @@ TEST_P(ChooserWalkTest, ExpandsAlongTheStorePathAndOkStoresTheSelection) {
                 EXPECT_FALSE(Expanded(view, top)) << Narrow(GetNodeText(view, top));
         }
         SendCommand(dialog, IDM_OK);
+        EXPECT_TRUE(DialogEnded(dialog));
     });
     EXPECT_EQ(Box(), expected);
     EXPECT_EQ(Directory(), Widen(expected));
@@ -215,7 +216,7 @@ TEST_F(DirectoryChooserTest, CancelChangesNeitherTheBoxNorTheSetting) {
             HWND view = TreeOf(dialog);
             SendMessageW(view, TVM_SELECTITEM, TVGN_CARET, LPARAM(NodeOf(view, tree.root + "Empty/")));
             SendCommand(dialog, cancel);
-            EXPECT_FALSE(IsWindowVisible(dialog));
+            EXPECT_TRUE(DialogEnded(dialog));
         });
         EXPECT_EQ(Box(), tree.root + "Storage Card/Inbox/");
         EXPECT_EQ(Directory(), L"(unchanged)");
@@ -266,7 +267,7 @@ TEST_F(DirectoryChooserTest, RefusesAFolderWhosePathIsTooLong) {
         SendCommand(dialog, IDM_OK);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].caption, L"Error!");
-        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_FALSE(DialogEnded(dialog));
         EXPECT_EQ(Box(), tree.root + fits);
 
         SendMessageW(view, TVM_SELECTITEM, TVGN_CARET, LPARAM(NodeOf(view, tree.root + fits)));

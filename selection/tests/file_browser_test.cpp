@@ -154,6 +154,7 @@ TEST_P(BrowserOkTest, AppendsTheMarkedEntriesInListOrderAndRemembersTheDirectory
         Mark(dialog, L"/Rock");
         Mark(dialog, L"a.mp3");
         SendCommand(dialog, GetParam());
+        EXPECT_TRUE(DialogEnded(dialog));
     });
     // a.mp3 was chosen before and is added again: the same file may be sent twice.
     std::vector<std::string> expected = {music + "a.mp3", music + "Rock", music + "a.mp3", music + "b.mp3"};
@@ -182,6 +183,7 @@ TEST_P(BrowserCancelTest, AddsAndSavesNothingButTheNextOpeningStartsWhereItWasLe
         DoubleTap(dialog, L"/Rock");
         Mark(dialog, L"c.mp3");
         SendCommand(dialog, GetParam());
+        EXPECT_TRUE(DialogEnded(dialog));
     });
     EXPECT_TRUE(appState.selection.empty());
     EXPECT_EQ(LastFile(), L"(unchanged)");

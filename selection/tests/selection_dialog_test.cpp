@@ -187,7 +187,7 @@ TEST_P(SelectionCloseTest, ClosesKeepingTheChanges) {
                                             SendCommand(dialog, GetParam().command);
                                         else
                                             SendMessageW(dialog, GetParam().message, 0, MAKELPARAM(0, VK_TBACK));
-                                        EXPECT_FALSE(IsWindowVisible(dialog));
+                                        EXPECT_TRUE(DialogEnded(dialog));
                                     }}});
     EXPECT_EQ(result, 0);
     EXPECT_EQ(appState.selection, (std::vector<std::string>{tree.root + "docs/notes.txt", tree.root + "docs/Photos"}));

@@ -9,11 +9,16 @@ INT_PTR RunDialog(WORD templateId, DLGPROC handler, HWND owner, const std::map<W
     platform_testing::SetDialogHook([&drivers](HWND dialog, WORD id) {
         auto driver = drivers.find(id);
         if (driver != drivers.end()) driver->second(dialog);
-        if (IsWindow(dialog)) SendCommand(dialog, IDCANCEL);
+        if (IsWindow(dialog) && !DialogEnded(dialog)) SendCommand(dialog, IDCANCEL);
     });
     INT_PTR result = DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(templateId), owner, handler, 0);
     platform_testing::SetDialogHook(nullptr);
     return result;
+}
+
+bool DialogEnded(HWND dialog) {
+    INT_PTR code = 0;
+    return platform_testing::DialogEndCode(dialog, &code) || !IsWindowVisible(dialog);
 }
 
 void SendCommand(HWND dialog, int id, int code) {

@@ -17,6 +17,10 @@ typedef std::function<void(HWND dialog)> DialogDriver;
 // never leaves the test hanging. Returns the dialog's end code.
 INT_PTR RunDialog(WORD templateId, DLGPROC handler, HWND owner, const std::map<WORD, DialogDriver>& drivers);
 
+// Whether the dialog has ended (EndDialog): a modal one is hidden at once and destroyed
+// when its loop returns.
+bool DialogEnded(HWND dialog);
+
 // A command as a button, soft key or list sends it.
 void SendCommand(HWND dialog, int id, int code = 0);
 
