@@ -138,14 +138,16 @@ TEST_F(MainDialogTest, SendSavesTheRecipientCutToFifteenCharactersForTheNextStar
     ASSERT_TRUE(StoredSetting(L"IP", stored));
     EXPECT_EQ(stored, L"127.000.000.001");
 
+    WaitForEmptyBatches(1);
     Close();
     Open();
     EXPECT_EQ(Text(IDC_RECIPIENT), L"127.000.000.001");
 
     // The menu's Send does the same.
-    ASSERT_TRUE(platform_testing::PumpUntil([] { return !SendRunning(); }, 20000));
     SetDlgItemTextW(dialog, IDC_RECIPIENT, L"127.0.0.2");
     EXPECT_EQ(Command(IDM_SEND), TRUE);
+    EXPECT_TRUE(SendRunning());
+    WaitForEmptyBatches(1);
     Close();
     Open();
     EXPECT_EQ(Text(IDC_RECIPIENT), L"127.0.0.2");
@@ -161,9 +163,7 @@ TEST_F(MainDialogTest, SendGoesOnWhenTheSettingsCannotBeWritten) {
     EXPECT_TRUE(SendRunning());
     platform_testing::SetFaultHook(nullptr);
     // The batch runs on: with nothing chosen it ends with the sender's own error.
-    EXPECT_TRUE(platform_testing::PumpUntil(
-        [] { return !BoxRecorder::Instance().BoxesWithText(L"You have to choose files or directories.").empty(); },
-        20000));
+    WaitForEmptyBatches(1);
     std::wstring stored;
     ASSERT_TRUE(StoredSetting(L"IP", stored));
     EXPECT_EQ(stored, L"127.0.0.9");
@@ -374,11 +374,12 @@ class EndCodeTest : public ::testing::TestWithParam<EndCase> {};
 // Exit and the window's close button end the modal dialog, and with it the program, with 0.
 TEST_P(EndCodeTest, ExitAndCloseEndTheDialogWithZero) {
     const EndCase row = GetParam();
-    appState.instance = &programResources;
+    UseProgramResources();
     int hooked = 0;
     platform_testing::SetDialogHook([&](HWND shown, WORD templateId) {
         if (templateId != IDD_MAIN) return;
         ++hooked;
+        SettleReceiver(shown);
         SendMessageW(shown, row.message, row.wParam, 0);
     });
     INT_PTR end = DialogBoxIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, 0);

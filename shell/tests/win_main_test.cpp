@@ -38,6 +38,7 @@ TEST_F(WinMainTest, TheFirstStartRunsTheMainDialogOnAFreshStateAndExitEndsItWith
         EXPECT_LE(appState.runId, 10000000);
         // What a second start would find.
         EXPECT_EQ(FindWindowW(L"Dialog", L"Pelican Courier"), dialog);
+        SettleReceiver(dialog);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
     });
     EXPECT_EQ(WinMain(&programResources, nullptr, nullptr, SW_SHOW), 0);
@@ -47,9 +48,10 @@ TEST_F(WinMainTest, TheFirstStartRunsTheMainDialogOnAFreshStateAndExitEndsItWith
 }
 
 TEST_F(WinMainTest, ASecondStartOnlyRaisesTheFirstAndOpensNothing) {
-    appState.instance = &programResources;
+    UseProgramResources();
     HWND first = CreateDialogIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, 0);
     ASSERT_NE(first, nullptr);
+    SettleReceiver(first);
     appState.backlightEvent = nullptr;
 
     // The second start's own instance: had it got past the check, it would be recorded.

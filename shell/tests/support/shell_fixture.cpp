@@ -5,9 +5,11 @@
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "platform/winreg.h"
+#include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
 #include "shell/app_state.h"
 #include "shell/main_dialog.h"
+#include "shell/user_messages.h"
 #include "transfer/sender.h"
 
 BoxRecorder& BoxRecorder::Instance() {
@@ -54,21 +56,46 @@ namespace {
 }
 
 void MainDialogTest::SetUp() {
-    BoxRecorder::Instance().Clear();
     Open();
 }
 
 void MainDialogTest::TearDown() {
-    // A batch that a test started ends before the next test, so none is refused.
-    EXPECT_TRUE(platform_testing::PumpUntil([] { return !SendRunning(); }, 20000));
+    EXPECT_FALSE(SendRunning()) << "a test left a batch running";
     Close();
     platform_testing::SetDialogHook(nullptr);
 }
 
 void MainDialogTest::Open() {
-    appState.instance = &programResources;
+    UseProgramResources();
     dialog = CreateDialogIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
+    SettleReceiver(dialog);
+    BoxRecorder::Instance().Clear();
+}
+
+void SettleReceiver(HWND dialog) {
+    const std::wstring running = LoadResString(IDS_SERVER_RUNNING);
+    const std::wstring failed = LoadResString(IDS_CANNOT_START_SERVER);
+    platform_testing::PumpUntil(
+        [&] {
+            WCHAR status[200];
+            GetDlgItemTextW(dialog, IDC_STATUS, status, 200);
+            return status == running || status == failed;
+        },
+        5000);
+}
+
+void WaitForEmptyBatches(size_t batches) {
+    EXPECT_TRUE(platform_testing::PumpUntil(
+        [batches] {
+            return BoxRecorder::Instance().BoxesWithText(L"You have to choose files or directories.").size() >= batches;
+        },
+        20000));
+    EXPECT_FALSE(SendRunning());
+}
+
+void UseProgramResources() {
+    if (appState.instance != &programResources) appState.instance = &programResources;
 }
 
 void MainDialogTest::Close() {

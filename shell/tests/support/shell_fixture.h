@@ -49,6 +49,19 @@ protected:
     HWND dialog = nullptr;
 };
 
+// Lets the receiver that the dialog's set-up started make its reports (on the status
+// line and, when an earlier dialog of the test program holds the port, in an error box),
+// so that they race neither with what a test looks at nor with the next dialog's set-up.
+void SettleReceiver(HWND dialog);
+
+// Pumps until the sender's batches that a test started with nothing chosen have all
+// ended with their error box ("You have to choose files or directories.").
+void WaitForEmptyBatches(size_t batches);
+
+// Points the program at its resources; written once, as the program writes it, since
+// threads of earlier dialogs may still read it.
+void UseProgramResources();
+
 // Settings values written and read with the registry calls, bypassing the program's own
 // settings helpers.
 void StoreSetting(const wchar_t* name, const std::wstring& text);
