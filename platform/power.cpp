@@ -17,7 +17,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "platform/pm.h"
 
@@ -30,8 +32,23 @@ int unattendedCount = 0;
 int inhibitorFd = -1;
 bool logindMissing = false;
 
+// False when there is plainly no system bus to ask: its socket is not there. Saves
+// starting QtDBus's machinery for nothing on machines without one.
+bool SystemBusMayExist() {
+    std::string path = "/var/run/dbus/system_bus_socket";
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') {
+        std::string given = address;
+        const std::string prefix = "unix:path=";
+        if (given.compare(0, prefix.size(), prefix) != 0) return true;  // another transport: let QtDBus try
+        path = given.substr(prefix.size(), given.find_first_of(",;") - prefix.size());
+    }
+    return ::access(path.c_str(), F_OK) == 0 || ::access("/run/dbus/system_bus_socket", F_OK) == 0;
+}
+
 // The inhibitor's descriptor, or -1 when logind cannot be reached.
 int TakeSleepInhibitor() {
+    if (!SystemBusMayExist()) return -1;
     const QString connectionName = QStringLiteral("pelican-courier-power");
     int fd = -1;
     {
