@@ -105,9 +105,11 @@ TEST_F(FileBrowserTest, ListsDirectoriesMarkedAndBeforeFilesInCaseInsensitiveOrd
     });
 }
 
-// From the root, down into a real top-level directory and up again.
+// From the root, down into a real top-level directory and up again; Ok there chooses
+// the top-level directory itself.
 TEST_F(FileBrowserTest, EntersATopLevelDirectoryFromTheRootAndComesBack) {
-    std::wstring topLevel = Widen(tree.root.substr(1, tree.root.find('/', 1) - 1));
+    std::string topLevelName = tree.root.substr(1, tree.root.find('/', 1) - 1);
+    std::wstring topLevel = Widen(topLevelName);
     RunBrowser([&](HWND dialog) {
         EXPECT_FALSE(UpEnabled(dialog));
         DoubleTap(dialog, L"/" + topLevel);
@@ -116,9 +118,12 @@ TEST_F(FileBrowserTest, EntersATopLevelDirectoryFromTheRootAndComesBack) {
         SendCommand(dialog, IDC_UP);
         EXPECT_EQ(browsePath, L"/");
         EXPECT_FALSE(UpEnabled(dialog));
-        std::vector<std::wstring> items = ListItems(dialog);
-        EXPECT_NE(std::find(items.begin(), items.end(), L"/" + topLevel), items.end());
+        Mark(dialog, L"/" + topLevel);
+        SendCommand(dialog, IDM_OK);
     });
+    EXPECT_EQ(appState.selection, std::vector<std::string>{"/" + topLevelName});
+    EXPECT_EQ(appState.selectedFolders, 1);
+    EXPECT_EQ(LastFile(), L"/");
 }
 
 TEST_F(FileBrowserTest, DoubleTapEntersDirectoriesAndIgnoresFiles) {
