@@ -261,6 +261,11 @@ void DestroyWindowNow(HWND handle) {
         window->widget->hide();
         window->widget->deleteLater();
     }
+    // As on the handheld, the owner becomes the active window again when an owned
+    // dialog goes, so its handler hears WM_ACTIVATE (the main dialog refreshes then).
+    if (window->kind == KIND_DIALOG)
+        if (std::shared_ptr<Window> owner = FindWindow(window->owner))
+            if (owner->widget != nullptr && owner->widget->isVisible()) owner->widget->activateWindow();
 }
 
 void CallDialogHook(HWND dialog, WORD templateId) {

@@ -30,13 +30,14 @@ struct Seen {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    HWND dialog;
 };
 std::vector<Seen> seen;
 INT_PTR initResult = TRUE;
 enum InitAction { INIT_NOTHING, INIT_END, INIT_DESTROY } initAction = INIT_NOTHING;
 
 INT_PTR RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    seen.push_back({message, wParam, lParam});
+    seen.push_back({message, wParam, lParam, dialog});
     if (message == WM_INITDIALOG) {
         if (initAction == INIT_END) EndDialog(dialog, 42);
         if (initAction == INIT_DESTROY) DestroyWindow(dialog);
@@ -124,6 +125,24 @@ TEST_F(UiDialog, EditsReportGainingAndLosingTheFocus) {
     for (const Seen& s : seen)
         if (s.message == WM_COMMAND && s.lParam == LPARAM(edit)) commands.push_back(s.wParam);
     EXPECT_EQ(commands, (std::vector<WPARAM>{MAKEWPARAM(10, EN_SETFOCUS), MAKEWPARAM(10, EN_KILLFOCUS)}));
+}
+
+TEST_F(UiDialog, OwnerHearsDeactivationAndActivationAroundAnOwnedDialog) {
+    HWND owner = Make();
+    auto ownerStates = [&] {
+        std::vector<WORD> states;
+        for (const Seen& s : seen)
+            if (s.message == WM_ACTIVATE && s.dialog == owner) states.push_back(LOWORD(s.wParam));
+        return states;
+    };
+    using States = std::vector<WORD>;
+    ASSERT_TRUE(platform_testing::PumpUntil([&] { return ownerStates() == States{WA_ACTIVE}; }, 2000));
+    HWND owned = Make(owner);
+    EXPECT_TRUE(platform_testing::PumpUntil([&] { return ownerStates() == States{WA_ACTIVE, WA_INACTIVE}; }, 2000));
+    DestroyWindow(owned);
+    EXPECT_TRUE(platform_testing::PumpUntil(
+        [&] { return ownerStates() == States{WA_ACTIVE, WA_INACTIVE, WA_ACTIVE}; }, 2000))
+        << "the owner is active again when its dialog goes";
 }
 
 TEST_F(UiDialog, ProgressBarKeepsItsRangeAndPosition) {
