@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the running program: scripts/screenshot.sh [output.png]
+# Takes a screenshot of the running program: scripts/screenshot.sh [--menu] [output.png]
+# (--menu: with the "Menu" soft key's drop-down open).
 #
 # Builds the program when build/ has none, then runs an X server (Xvfb) and the program
 # inside a network namespace of their own, with only loopback up: the program announces
@@ -11,6 +12,8 @@
 # SCREEN the screen size (default: 480x640).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+menu=0
+if [ "${1:-}" = "--menu" ]; then menu=1; shift; fi
 out=$(realpath -m "${1:-screenshot.png}")
 build=${PELICAN_BUILD_DIR:-build}
 screen=${SCREEN:-480x640}
@@ -69,5 +72,29 @@ for _ in $(seq 150); do
 done
 in_ns xwininfo -display ":$display" -name "Pelican Courier" >/dev/null 2>&1 || { echo "no window appeared" >&2; exit 1; }
 sleep 1  # let the window paint itself
+if [ "$menu" = 1 ]; then
+  # The "Menu" soft key sits in the window's bottom right corner; a click there (through
+  # the X server's test extension) drops its menu down.
+  geometry=$(in_ns xwininfo -display ":$display" -name "Pelican Courier")
+  value() { echo "$geometry" | sed -n "s/^ *$1: *//p"; }
+  x=$(($(value "Absolute upper-left X") + $(value Width) - 30))
+  y=$(($(value "Absolute upper-left Y") + $(value Height) - 12))
+  in_ns env DISPLAY=":$display" python3 - "$x" "$y" <<'PY'
+import ctypes, sys, time
+x, y = int(sys.argv[1]), int(sys.argv[2])
+xlib, xtest = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(xlib.XOpenDisplay(None))
+xtest.XTestFakeMotionEvent(display, -1, x, y, 0)
+xlib.XFlush(display)
+time.sleep(0.2)
+for press in (1, 0):
+    xtest.XTestFakeButtonEvent(display, 1, press, 0)
+    xlib.XFlush(display)
+    time.sleep(0.1)
+xlib.XCloseDisplay(display)
+PY
+  sleep 1
+fi
 in_ns import -display ":$display" -window root "$out"
 echo "$out"
