@@ -10,6 +10,9 @@
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
 #include "resources/resource_ids.h"
+#include "resources/resource_parts.h"
+#include "selection/directory_chooser.h"
+#include "selection/file_browser.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
 #include "shell/app_state.h"
@@ -243,6 +246,33 @@ TEST_F(SelectionDialogTest, AddThenCancelInTheBrowserChangesNothing) {
     EXPECT_EQ(appState.selection, before);
     EXPECT_EQ(appState.selectedFiles, 2);
     EXPECT_EQ(appState.selectedFolders, 1);
+}
+
+// Without its menu bar a dialog is of no use: each of the three says so and goes.
+TEST(SelectionDialogsWithoutMenuBar, SayMenubarFailedAndClose) {
+    static const DLGTEMPLATE* const dialogs[] = {&selectionDialogTemplate, &browserDialogTemplate,
+                                                 &chooserDialogTemplate};
+    static const ResourceTable withoutMenuBars = {dialogs, 3, nullptr, 0, nullptr, 0, stringTable,
+                                                  stringTableCount, pictureTable, pictureTableCount, &programIcon};
+    struct Case {
+        WORD templateId;
+        DLGPROC handler;
+    };
+    const Case cases[] = {{IDD_SELECTION, SelectionDialogProc},
+                          {IDD_BROWSER, BrowserDialogProc},
+                          {IDD_CHOOSER, DirectoryChooserProc}};
+    appState.instance = &withoutMenuBars;
+    appState.selection.clear();
+    for (const Case& c : cases) {
+        BoxRecorder boxes;
+        auto survived = [&](HWND) { ADD_FAILURE() << "dialog " << c.templateId << " stayed open"; };
+        RunDialog(c.templateId, c.handler, nullptr, {{c.templateId, survived}});
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.templateId;
+        EXPECT_EQ(boxes.boxes[0].text, L"Menubar failed");
+        EXPECT_EQ(boxes.boxes[0].caption, L"Error!");
+    }
+    EXPECT_TRUE(appState.selection.empty());
+    UseProgramResources();
 }
 
 }  // namespace
