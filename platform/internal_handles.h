@@ -20,7 +20,7 @@ struct HandleRecord {
     HandleKind kind;
     int fd = -1;             // HANDLE_FILE
     DIR* directory = nullptr;  // HANDLE_FIND
-    std::string name;        // HANDLE_FIND: the listed directory; HANDLE_EVENT: its name
+    std::string name;        // HANDLE_FIND: the listed directory
 };
 
 // The record of a handle of that kind, or null (last error ERROR_INVALID_HANDLE).

@@ -37,12 +37,9 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE routine, LPVOID parame
 
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-// Nothing in the program waits on an event: the handle is all there is.
-HANDLE CreateEventW(void*, BOOL, BOOL, LPCWSTR name) {
-    HANDLE handle = platform_internal::NewHandle(platform_internal::HANDLE_EVENT);
-    (void)name;
-    return handle;
-}
+// Nothing in the program waits on an event or opens one by its name: the handle is all
+// there is.
+HANDLE CreateEventW(void*, BOOL, BOOL, LPCWSTR) { return platform_internal::NewHandle(platform_internal::HANDLE_EVENT); }
 
 DWORD GetTickCount() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
