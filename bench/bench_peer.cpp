@@ -47,6 +47,14 @@ std::wstring StatusOf(HWND window) {
     return std::wstring(text, GetDlgItemTextW(window, IDC_STATUS, text, 200));
 }
 
+// How often the watchers look (PELICAN_BENCH_POLL_MS, 1 by default). They look at the
+// program's flags, not its window, while a batch runs, so that watching costs the
+// program nothing; the counts of system calls are taken with a long interval.
+DWORD PollInterval() {
+    std::string value = Environment("PELICAN_BENCH_POLL_MS");
+    return value.empty() ? 1 : DWORD(std::atoi(value.c_str()));
+}
+
 // Ends the window when the receiver has shown the end of a batch.
 DWORD WatchReceiver(LPVOID parameter) {
     HWND window = static_cast<HWND>(parameter);
@@ -56,8 +64,10 @@ DWORD WatchReceiver(LPVOID parameter) {
     };
     static const Ending endings[] = {
         {L"Receiving complete.", 0}, {L"Some files were not received.", 1}, {L"Cannot start server", 2}};
+    DWORD interval = PollInterval();
     for (;;) {
-        Sleep(1);
+        Sleep(interval);
+        if (appState.receiving.load()) continue;
         std::wstring status = StatusOf(window);
         for (const Ending& ending : endings) {
             if (status == ending.status) {
@@ -71,7 +81,8 @@ DWORD WatchReceiver(LPVOID parameter) {
 // Ends the window when the batch has ended.
 DWORD WatchSender(LPVOID parameter) {
     HWND window = static_cast<HWND>(parameter);
-    while (SendRunning()) Sleep(1);
+    DWORD interval = PollInterval();
+    while (SendRunning()) Sleep(interval);
     EndDialog(window, StatusOf(window) == L"Transfer complete." ? 0 : 1);
     return 0;
 }

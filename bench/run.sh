@@ -17,6 +17,18 @@ build=${PELICAN_BENCH_BUILD:-$root/build-bench}
 quick=${PELICAN_BENCH_QUICK:-}
 
 need() { command -v "$1" >/dev/null 2>&1; }
+
+# Everything runs in a network namespace of its own where that can be made (root and
+# iproute2): nothing else then meets the benchmark on its ports.
+if [ -z "${PELICAN_BENCH_NETNS:-}" ] && [ "$(id -u)" = 0 ] && need ip; then
+    ns=pelican-bench-$$
+    ip netns add "$ns"
+    ip netns exec "$ns" ip link set lo up
+    status=0
+    PELICAN_BENCH_NETNS=$ns ip netns exec "$ns" "$0" "$@" || status=$?
+    ip netns delete "$ns"
+    exit $status
+fi
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 if [ ! -x /usr/bin/time ]; then as_root apt-get install -y time >/dev/null; fi
 for tool in hyperfine nc strace python3; do
@@ -34,14 +46,16 @@ peer=$build/bench/pelican-bench-peer
 
 work=$(mktemp -d /dev/shm/pelican-bench.XXXXXX)
 cleanup() {
+    if [ -n "${PELICAN_BENCH_KEEP:-}" ]; then echo "bench: kept $work"; return; fi
     # Only what this script started: the peers of a run that was interrupted.
     jobs -p | xargs -r kill 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+export QT_QPA_PLATFORM=offscreen HOME=$work/home
 export XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+# Each side has a runtime folder of its own, as two instances on two machines would.
+mkdir -p "$work/runtime-receive" "$work/runtime-send" "$HOME" && chmod 700 "$work/runtime-receive" "$work/runtime-send"
 
 echo "== making the data in $work"
 src=$work/src
@@ -84,10 +98,10 @@ cat >"$work/ours.sh" <<EOF
 source "$work/lib.sh"
 dst=\$1; shift
 paths=\$(IFS=:; echo "\$*")
-PELICAN_BENCH_ROLE=receive PELICAN_BENCH_STORE=\$dst \${TIME_RECV:-} "$peer" &
+XDG_RUNTIME_DIR=$work/runtime-receive PELICAN_BENCH_ROLE=receive PELICAN_BENCH_STORE=\$dst \${TIME_RECV:-} "$peer" &
 receiver=\$!
 wait_listen 2904
-PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths \${TIME_SEND:-} "$peer"
+XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths \${TIME_SEND:-} "$peer"
 wait \$receiver
 EOF
 cat >"$work/catnc.sh" <<EOF
@@ -127,6 +141,11 @@ compare b "cp" "$(runs_of 15)" "$src/b/tree" "cp -r '$src/b/tree' '$dst/'"
 compare c "tar|nc" "$(runs_of 7)" "$src/c/tree" "bash '$work/tarnc.sh' '$dst' '$src/c/tree'"
 compare c "cp" "$(runs_of 7)" "$src/c/tree" "cp -r '$src/c/tree' '$dst/'"
 
+# What every batch costs whatever it holds: two processes that start (the toolkit, its
+# fonts), a listener, a connection: one file of 1 KiB.
+hyperfine --style none --warmup 1 --runs "$(runs_of 15)" --prepare "rm -rf '$dst'; mkdir -p '$dst'" \
+    --export-json "$work/s1-ours.json" -n ours "bash '$work/ours.sh' '$dst' '$src/s1/tree'" >/dev/null
+
 echo "== peak memory (/usr/bin/time)"
 memory() {  # case source
     rm -rf "$dst"; mkdir -p "$dst"
@@ -143,7 +162,7 @@ echo "== system calls (strace -c -f)"
 syscalls() {  # name source
     rm -rf "$dst"; mkdir -p "$dst"
     TIME_RECV="strace -c -f -o $work/strace-$1-receive" \
-    TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "$2"
+    PELICAN_BENCH_POLL_MS=50 TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "$2"
 }
 syscalls s1 "$src/s1/tree"
 syscalls s1000 "$src/s1000/tree"
@@ -182,6 +201,9 @@ for case, (title, size, count) in cases.items():
         for name, t in (("ours", ours), (peer, theirs)):
             print("     %-8s %10.3f %10.0f %10.0f" % (name, t, size / t / 1e6, count / t))
         print("     %-8s %43s %8.2f  %s" % ("", "", ratio, verdict))
+print()
+print("a batch of one file of 1 KiB (the fixed cost of starting both sides): %.3f s"
+      % median(os.path.join(work, "s1-ours.json"), "ours"))
 print()
 print("peak memory (MiB)     sender   receiver")
 for case, title in (("a", "one 1 GiB file"), ("b", "10,000 small files"), ("c", "200 files of 5 MiB"), ("h", "100,000 empty files")):

@@ -17,6 +17,7 @@
 #include "resources/resource_ids.h"
 #include "shell/app_state.h"
 #include "shell/user_messages.h"
+#include "transfer/piece_pipeline.h"
 #include "transfer/stored_path.h"
 #include "transfer/text_helpers.h"
 #include "transfer/transfer_rate.h"
@@ -124,6 +125,43 @@ std::string FilePathOf(const Reception& r, const StreamRecord& record) {
     return JoinStorePath(r.storePath, components, components.size(), name);
 }
 
+// Stores a file of more than one piece: a thread of its own writes each piece while
+// the next is received. false when the stream ended inside the content.
+bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
+    auto pipeline = StartPipeline(CONTENT_PIECE, [file](const char* data, int n) {
+        DWORD written = 0;
+        return WriteFile(file, data, DWORD(n), &written, nullptr) && written == DWORD(n);
+    });
+    if (!pipeline) {
+        CloseHandle(file);
+        r.allStored = false;
+        return SkipContent(r, size);
+    }
+    int64_t missing = size;
+    bool inStep = true;
+    while (missing > 0 && inStep) {
+        char* piece = PieceToFill(*pipeline);
+        int wanted = int(std::min<int64_t>(missing, CONTENT_PIECE));
+        int got = 0;
+        while (got < wanted) {
+            if (appState.stopRequested.load()) break;
+            int n = ReadContent(*r.reader, piece + got, wanted - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        // After a failed write the pieces are still read, and dropped, to stay in step.
+        HandOver(*pipeline, got);
+        missing -= got;
+        CountBytes(r.meter, got);
+        if (got < wanted) inStep = false;
+    }
+    bool written = EndPipeline(*pipeline);
+    // A partial file stays where it got to.
+    CloseHandle(file);
+    if (!written || !inStep) r.allStored = false;
+    return inStep;
+}
+
 // Stores one file's content. A file that is refused, cannot be opened or fails to be
 // written has the rest of its content read and dropped. false when the stream ended
 // inside the content.
@@ -137,6 +175,7 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
         r.allStored = false;
         return SkipContent(r, record.size);
     }
+    if (record.size > CONTENT_PIECE) return ReceiveLargeFile(r, file, record.size);
     int64_t missing = record.size;
     bool inStep = true;
     while (missing > 0) {

@@ -22,32 +22,45 @@
 #include "shell/app_state.h"
 #include "shell/user_messages.h"
 #include "transfer/path_helpers.h"
+#include "transfer/piece_pipeline.h"
 #include "transfer/text_helpers.h"
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
 
 namespace {
 
-// Bytes gathered before they are handed to the connection.
+// Bytes gathered before they are handed on to be sent.
 constexpr size_t OUTGOING_PIECE = 1024 * 1024;
 constexpr int RECIPIENT_CHARS = 15;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
 std::atomic<bool> batchRunning{false};
 
+// The batch's bytes on their way out: gathered into pieces of OUTGOING_PIECE bytes,
+// which a thread of its own sends while the next piece is read from the files.
 struct Outgoing {
-    SOCKET socket = INVALID_SOCKET;
-    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(OUTGOING_PIECE);
+    std::shared_ptr<PiecePipeline> pipeline;
+    char* buffer = nullptr;  // the piece being gathered
     size_t used = 0;
-    int64_t content = 0;  // of the gathered bytes, how many are file content
+    int64_t content = 0;     // of the gathered bytes, how many are file content
     TransferMeter meter;
     bool failed = false;
 };
 
-// Hands the gathered bytes to the connection and counts the content among them.
+bool StartOutgoing(Outgoing& out, SOCKET s) {
+    out.pipeline = StartPipeline(OUTGOING_PIECE, [s](const char* data, int size) {
+        return send(s, data, size, 0) != SOCKET_ERROR;
+    });
+    if (!out.pipeline) return false;
+    out.buffer = PieceToFill(*out.pipeline);
+    return true;
+}
+
+// Hands the gathered bytes on to be sent and counts the content among them.
 bool Flush(Outgoing& out) {
     if (out.used > 0 && !out.failed) {
-        if (send(out.socket, out.buffer.get(), int(out.used), 0) == SOCKET_ERROR) out.failed = true;
+        if (!HandOver(*out.pipeline, int(out.used))) out.failed = true;
+        out.buffer = PieceToFill(*out.pipeline);
     }
     out.used = 0;
     if (!out.failed && out.content > 0) CountBytes(out.meter, out.content);
@@ -55,13 +68,20 @@ bool Flush(Outgoing& out) {
     return !out.failed;
 }
 
+// Waits until everything handed on has been sent; false when a send failed.
+bool EndOutgoing(Outgoing& out) {
+    if (!EndPipeline(*out.pipeline)) out.failed = true;
+    return !out.failed;
+}
+
 bool Gather(Outgoing& out, const std::string& text) {
-    if (out.used + text.size() > OUTGOING_PIECE && !Flush(out)) return false;
-    if (text.size() > OUTGOING_PIECE) {  // larger than the buffer: it goes out by itself
-        if (!SendText(out.socket, text)) out.failed = true;
-        return !out.failed;
+    // A header is at most a few hundred bytes: names and paths are limited.
+    if (text.size() > OUTGOING_PIECE) {
+        out.failed = true;
+        return false;
     }
-    text.copy(out.buffer.get() + out.used, text.size());
+    if (out.used + text.size() > OUTGOING_PIECE && !Flush(out)) return false;
+    text.copy(out.buffer + out.used, text.size());
     out.used += text.size();
     return true;
 }
@@ -85,7 +105,7 @@ FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
         if (out.used == OUTGOING_PIECE && !Flush(out)) break;
         DWORD room = DWORD(std::min<int64_t>(missing, int64_t(OUTGOING_PIECE - out.used)));
         DWORD read = 0;
-        if (!ReadFile(file, out.buffer.get() + out.used, room, &read, nullptr)) read = 0;
+        if (!ReadFile(file, out.buffer + out.used, room, &read, nullptr)) read = 0;
         out.used += read;
         out.content += read;
         missing -= read;
@@ -114,7 +134,7 @@ bool SendBatch(Outgoing& out, const SendList& list) {
         }
     }
     if (!appState.stopRequested.load()) Flush(out);
-    return whole && !out.failed;
+    return EndOutgoing(out) && whole;
 }
 
 // The recipient's address, from a dotted address or a name; false when it has none.
@@ -209,9 +229,8 @@ DWORD SendThread(LPVOID parameter) {
     SendMessageW(GetDlgItem(window, IDC_PROGRESS), PBM_SETPOS, 0, 0);
     ShowStatusText(window, IDS_SENDING);
     Outgoing out;
-    out.socket = s;
     out.meter.window = window;
-    bool whole = SendBatch(out, sendList);
+    bool whole = StartOutgoing(out, s) && SendBatch(out, sendList);
     if (!appState.stopRequested.load()) {
         if (whole && out.meter.done == sendList.totalBytes) {
             if (sendList.totalBytes == 0) ShowProgress(out.meter, 100);

@@ -82,8 +82,9 @@ TEST_F(Receiver, StoresAFileChosenByItselfByteForByte) {
 }
 
 TEST_F(Receiver, StoresAFolderTreeWithEmptyFoldersEmptyFilesAndLargeFiles) {
-    // Larger than the reader's buffer, and full of bytes that look like headers.
-    std::string big = PatternBytes(600 * 1024 + 7, 1);
+    // Larger than the reader's buffer and than a piece of content, and full of bytes
+    // that look like headers.
+    std::string big = PatternBytes(2560 * 1024 + 7, 1);
     std::string stream = "Version:3.0\nTotal:" + std::to_string(5 + big.size() + 3) +
                          "\n\nType:directory\nDirectory:Photos/"
                          "\n\nType:directory\nDirectory:Photos/2010/"
@@ -281,8 +282,10 @@ TEST_F(Receiver, CountsFilesThatCannotBeOpenedOrWrittenAsNotReceived) {
     struct Case {
         const char* name;
         platform_testing::PlatformCall call;
-    } cases[] = {{"open fails", platform_testing::CALL_CREATE_FILE},
-                 {"write fails", platform_testing::CALL_WRITE_FILE}};
+        size_t size;
+    } cases[] = {{"open fails", platform_testing::CALL_CREATE_FILE, 3000},
+                 {"write fails", platform_testing::CALL_WRITE_FILE, 3000},
+                 {"write of a large file fails", platform_testing::CALL_WRITE_FILE, 3 * 1024 * 1024}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(store());
@@ -292,7 +295,7 @@ TEST_F(Receiver, CountsFilesThatCannotBeOpenedOrWrittenAsNotReceived) {
         platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
             return call == c.call && failures.fetch_sub(1) > 0 ? 28 /* ENOSPC */ : 0;
         });
-        std::string first = PatternBytes(3000, 2);
+        std::string first = PatternBytes(c.size, 2);
         Receive("Version:3.0\nTotal:" + std::to_string(first.size() + 2) + FileRecord(first.size(), "first", "/") +
                     first + FileRecord(2, "second", "/") + "ok",
                 NOT_ALL);

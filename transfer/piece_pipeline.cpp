@@ -1,0 +1,72 @@
+// Two pieces of a large transfer in flight at once.
+#include "transfer/piece_pipeline.h"
+
+#include "platform/winbase.h"
+
+namespace {
+
+DWORD ConsumePieces(LPVOID parameter) {
+    std::unique_ptr<std::shared_ptr<PiecePipeline>> owner(static_cast<std::shared_ptr<PiecePipeline>*>(parameter));
+    PiecePipeline& p = **owner;
+    int next = 0;
+    std::unique_lock<std::mutex> held(p.lock);
+    for (;;) {
+        p.changed.wait(held, [&] { return p.filled[next] > 0 || p.closing; });
+        if (p.filled[next] == 0) break;  // closing, and nothing left
+        if (!p.failed) {
+            const char* data = p.pieces[next].get();
+            int size = p.filled[next];
+            held.unlock();
+            bool consumed = p.consume(data, size);
+            held.lock();
+            if (!consumed) p.failed = true;
+        }
+        p.filled[next] = 0;
+        next ^= 1;
+        p.changed.notify_all();
+    }
+    p.ended = true;
+    p.changed.notify_all();
+    return 0;
+}
+
+}  // namespace
+
+std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(const char*, int)> consume) {
+    auto pipeline = std::make_shared<PiecePipeline>();
+    pipeline->consume = std::move(consume);
+    pipeline->pieceSize = pieceSize;
+    for (auto& piece : pipeline->pieces) piece = std::make_unique<char[]>(pieceSize);
+    auto* owner = new std::shared_ptr<PiecePipeline>(pipeline);
+    HANDLE thread = CreateThread(nullptr, 0, ConsumePieces, owner, 0, nullptr);
+    if (thread == nullptr) {
+        delete owner;
+        return nullptr;
+    }
+    CloseHandle(thread);
+    return pipeline;
+}
+
+char* PieceToFill(PiecePipeline& p) {
+    std::unique_lock<std::mutex> held(p.lock);
+    p.changed.wait(held, [&] { return p.filled[p.fillNext] == 0; });
+    return p.pieces[p.fillNext].get();
+}
+
+bool HandOver(PiecePipeline& p, int size) {
+    std::lock_guard<std::mutex> held(p.lock);
+    if (size > 0) {
+        p.filled[p.fillNext] = size;
+        p.fillNext ^= 1;
+        p.changed.notify_all();
+    }
+    return !p.failed;
+}
+
+bool EndPipeline(PiecePipeline& p) {
+    std::unique_lock<std::mutex> held(p.lock);
+    p.closing = true;
+    p.changed.notify_all();
+    p.changed.wait(held, [&] { return p.ended; });
+    return !p.failed;
+}

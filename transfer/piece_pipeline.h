@@ -1,0 +1,36 @@
+// Two pieces of a large transfer in flight at once: the caller fills one (reads a file,
+// receives from the connection) while a thread of its own consumes the other (sends
+// it, writes it to a file). Each side of a large copy then waits for the slower of its
+// two halves instead of for both in turn.
+//
+// The consumer takes the pieces in the order they were handed over. Once a consumption
+// fails, later pieces are dropped unconsumed and the caller learns it from HandOver.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct PiecePipeline {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<bool(const char* data, int size)> consume;
+    size_t pieceSize = 0;
+    std::unique_ptr<char[]> pieces[2];
+    int filled[2] = {0, 0};  // bytes waiting in each piece; 0 when it is free
+    int fillNext = 0;        // the piece the caller fills next
+    bool failed = false;
+    bool closing = false;
+    bool ended = false;      // the consumer thread has left
+};
+
+// Starts the consumer thread; null when none can be started.
+std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(const char*, int)> consume);
+// The piece to fill next (pieceSize bytes), once the consumer is done with it.
+char* PieceToFill(PiecePipeline& pipeline);
+// Hands the piece from PieceToFill over with size bytes; false when a consumption failed.
+bool HandOver(PiecePipeline& pipeline, int size);
+// Waits until every piece handed over is consumed and ends the thread; false when a
+// consumption failed.
+bool EndPipeline(PiecePipeline& pipeline);
