@@ -142,7 +142,6 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
     HANDLE handle = platform_internal::NewHandle(platform_internal::HANDLE_FIND);
     HandleRecord* record = static_cast<HandleRecord*>(handle);
     record->directory = listing;
-    record->name = directory;
     if (last == "*" || last == "*.*") {
         if (NextEntry(record, data)) return handle;
         DWORD error = GetLastError();

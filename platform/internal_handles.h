@@ -1,11 +1,10 @@
-// The records behind HANDLE values that the layer hands out. Every record begins with
-// a tag, so CloseHandle and the other calls can tell what a handle is and refuse a
-// pointer that is not one of theirs (null and INVALID_HANDLE_VALUE never are).
+// The records behind HANDLE values that the layer hands out. Live records are kept in a
+// set and carry their kind, so CloseHandle knows what it closes and every call refuses a
+// handle that is closed, of another kind, or never was one (null and
+// INVALID_HANDLE_VALUE never are).
 #pragma once
 
 #include <dirent.h>
-
-#include <string>
 
 #include "platform/windef.h"
 
@@ -18,9 +17,8 @@ enum HandleKind { HANDLE_FILE, HANDLE_FIND, HANDLE_THREAD, HANDLE_EVENT };
 struct HandleRecord {
     uint32_t tag = HANDLE_TAG;
     HandleKind kind;
-    int fd = -1;             // HANDLE_FILE
-    DIR* directory = nullptr;  // HANDLE_FIND
-    std::string name;        // HANDLE_FIND: the listed directory
+    int fd = -1;               // HANDLE_FILE
+    DIR* directory = nullptr;  // HANDLE_FIND; null once a one-entry listing is given
 };
 
 // The record of a handle of that kind, or null (last error ERROR_INVALID_HANDLE).
