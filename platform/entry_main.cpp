@@ -14,6 +14,7 @@
 
 #include "platform/entry.h"
 #include "platform/ui_internal.h"
+#include "platform/ui_sanitizer.h"
 
 namespace {
 

@@ -19,16 +19,7 @@
 
 #include "platform/entry.h"
 #include "platform/ui_internal.h"
-
-#if defined(__SANITIZE_THREAD__)
-// The toolkit hands work to its own thread pools (painting, image conversion) behind
-// futex-based locks that the thread sanitizer cannot see, so the pools' allocations and
-// frees would be reported as races. Only the toolkit's own memory calls are left out;
-// the program's accesses are still checked.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
-}
-#endif
+#include "platform/ui_sanitizer.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The one road from any thread to the user-interface thread, and the event pumps of
 // tests.
 //
-// A worker's call is queued to the application object (which lives on the
-// user-interface thread) and the worker waits for it. The wait is on a record shared by
-// both sides, so a worker released by shutdown leaves nothing behind that the
+// A worker's call is put in a queue that the user-interface thread drains when an
+// event posted to it arrives, and the worker waits for it. The wait is on a record
+// shared by both sides, so a worker released by shutdown leaves nothing behind that the
 // user-interface thread could still write into; and the user-interface thread never
-// waits for a worker.
+// waits for a worker. The queue and the records are guarded by standard mutexes (not
+// by the toolkit's event queue alone), so the thread sanitizer sees every hand-over.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "platform/testing.h"
@@ -47,6 +49,38 @@ void RunPending(const std::shared_ptr<PendingCall>& call) {
     call->changed.notify_all();
 }
 
+std::mutex queueLock;
+std::deque<std::shared_ptr<PendingCall>> queue;
+
+// Lives on the user-interface thread; each event posted to it drains the queue. The
+// event carries nothing: what to run is in the queue.
+class QueueDrainer : public QObject {
+protected:
+    void customEvent(QEvent*) override {
+        for (;;) {
+            std::shared_ptr<PendingCall> call;
+            {
+                std::lock_guard<std::mutex> guard(queueLock);
+                if (queue.empty()) return;
+                call = queue.front();
+                queue.pop_front();
+            }
+            RunPending(call);
+        }
+    }
+};
+
+QueueDrainer* drainer = nullptr;
+std::once_flag drainerMade;
+
+QueueDrainer* Drainer(QCoreApplication* application) {
+    std::call_once(drainerMade, [application] {
+        drainer = new QueueDrainer;
+        if (drainer->thread() != application->thread()) drainer->moveToThread(application->thread());
+    });
+    return drainer;
+}
+
 }  // namespace
 
 uintptr_t NewHandleNumber() { return handleCounter.fetch_add(1) + 1; }
@@ -68,7 +102,11 @@ bool RunOnUiThread(const std::function<void()>& work) {
 
     auto call = std::make_shared<PendingCall>();
     call->work = work;
-    QMetaObject::invokeMethod(application, [call] { RunPending(call); }, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        queue.push_back(call);
+    }
+    QCoreApplication::postEvent(Drainer(application), new QEvent(QEvent::User));
 
     std::unique_lock<std::mutex> guard(call->lock);
     for (;;) {
