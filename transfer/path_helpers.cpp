@@ -1,6 +1,6 @@
 // Path and file helpers. "/" separates a path's components; a backslash is an ordinary
-// character of a file name, except that DirectoryOf also cuts at one (a Directory value
-// from a sender that uses the backslash).
+// character of a file name. (The receiver takes both as separators in a Directory value
+// from the wire; that is its own rule, not these helpers'.)
 #include "transfer/path_helpers.h"
 
 #include "platform/winbase.h"
@@ -13,7 +13,7 @@ std::string FileNameOf(const std::string& path) {
 }
 
 std::string DirectoryOf(const std::string& path) {
-    size_t separator = path.find_last_of("/\\");
+    size_t separator = path.rfind('/');
     return separator == std::string::npos ? path : path.substr(0, separator + 1);
 }
 

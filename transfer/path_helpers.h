@@ -8,7 +8,8 @@
 
 // Everything after the last "/" (empty when the path ends with one).
 std::string FileNameOf(const std::string& path);
-// The path up to and including its last "/" or "\"; a path with neither, whole.
+// The path up to and including its last "/"; a path without one, whole. A backslash is an
+// ordinary character of a name here.
 std::string DirectoryOf(const std::string& path);
 bool IsDirectory(const std::wstring& path);
 bool IsDirectory(const std::string& path);

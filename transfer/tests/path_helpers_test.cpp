@@ -25,9 +25,10 @@ TEST(PathHelpers, FileNameAndDirectory) {
         {"x/y", "y", "x/"},
         {"/", "", "/"},
         {"a.txt", "a.txt", "a.txt"},                 // a bare name is returned whole
-        {"Photos\\2010\\", "Photos\\2010\\", "Photos\\2010\\"},  // FileNameOf: only "/" separates
-        {"Photos\\2010\\x.jpg", "Photos\\2010\\x.jpg", "Photos\\2010\\"},
-        {"a/b\\c", "b\\c", "a/b\\"},
+        // A backslash is an ordinary character of a Linux name: only "/" separates.
+        {"Photos\\2010\\", "Photos\\2010\\", "Photos\\2010\\"},
+        {"Photos\\2010\\x.jpg", "Photos\\2010\\x.jpg", "Photos\\2010\\x.jpg"},
+        {"/data/a\\b", "a\\b", "/data/"},
         {"", "", ""},
     };
     for (const auto& c : cases) {
