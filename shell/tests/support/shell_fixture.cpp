@@ -88,10 +88,11 @@ void SettleReceiver(HWND dialog) {
 void WaitForEmptyBatches(size_t batches) {
     EXPECT_TRUE(platform_testing::PumpUntil(
         [batches] {
-            return BoxRecorder::Instance().BoxesWithText(L"You have to choose files or directories.").size() >= batches;
+            // The sender shows its box and only then ends.
+            return BoxRecorder::Instance().BoxesWithText(L"You have to choose files or directories.").size() >= batches &&
+                   !SendRunning();
         },
         20000));
-    EXPECT_FALSE(SendRunning());
 }
 
 void UseProgramResources() {
