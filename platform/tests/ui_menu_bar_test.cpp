@@ -140,7 +140,11 @@ TEST_F(UiMenuBar, EscapeSendsTheHotKeyOnlyOnceTheBarTookTheBackKeyOver) {
     QApplication::sendEvent(window, &escape);
     DWORD flags = SHMBOF_NODEFAULT | SHMBOF_NOTIFY;
     EXPECT_TRUE(SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, MAKELPARAM(flags, flags)));
-    QApplication::sendEvent(window, &escape);
+    // Pressed while an edit has the focus: the edit lets it through to its dialog.
+    HWND edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 2, 2, 80, 20, dialog,
+                                HMENU(UINT_PTR(40)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    QApplication::sendEvent(ui::FindWindow(edit)->widget, &escape);
     int hotKeys = 0;
     for (UINT message : messagesSeen) hotKeys += message == WM_HOTKEY;
     EXPECT_EQ(hotKeys, 1);
