@@ -164,13 +164,12 @@ LRESULT ListViewMessage(Window& control, UINT message, WPARAM wParam, LPARAM lPa
             auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
             if (column == nullptr) return -1;
             // The view starts with one unnamed column, which the first insertion takes.
-            int columns = list->property("columns").toInt();
             int index = 0;
-            if (columns > 0) {
-                index = std::clamp(int(wParam), 0, columns);
+            if (control.columns > 0) {
+                index = std::clamp(int(wParam), 0, control.columns);
                 list->model()->insertColumn(index);
             }
-            list->setProperty("columns", columns + 1);
+            ++control.columns;
             if (column->mask & LVCF_TEXT) list->headerItem()->setText(index, ToQString(column->pszText));
             if (column->mask & LVCF_WIDTH) list->setColumnWidth(index, column->cx);
             return index;

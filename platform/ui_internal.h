@@ -126,6 +126,7 @@ struct Window {
 
     // List views and trees.
     HIMAGELIST images = nullptr;
+    int columns = 0;  // columns inserted into a list view
     std::map<uintptr_t, QTreeWidgetItem*> treeItems;
 
     // Remote windows.
