@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "platform/commctrl.h"
 #include "platform/testing.h"
@@ -23,8 +24,9 @@ const DialogItemTemplate items[] = {
     {11, CONTROL_BUTTON, 0, L"Press", 5, 20, 40, 14, 0},
     {12, CONTROL_STATIC_TEXT, SS_NOTIFY, L"label", 5, 40, 60, 8, 0},
     {13, CONTROL_PROGRESS, 0, nullptr, 5, 50, 60, 6, 0},
+    {14, CONTROL_STATIC_TEXT, SS_CENTER, L"quiet", 5, 60, 60, 8, 0},
 };
-const DLGTEMPLATE testTemplate = {900, WS_POPUP | WS_CAPTION, L"Test dialog", 100, 80, L"MS Shell Dlg", 8, items, 4};
+const DLGTEMPLATE testTemplate = {900, WS_POPUP | WS_CAPTION, L"Test dialog", 100, 80, L"MS Shell Dlg", 8, items, 5};
 
 struct Seen {
     UINT message;
@@ -97,6 +99,24 @@ TEST_F(UiDialog, InitialisationComesFirstThenSizeAndAButtonClickIsACommand) {
     EXPECT_EQ(seen[0].message, UINT(WM_COMMAND));
     EXPECT_EQ(seen[0].wParam, MAKEWPARAM(11, BN_CLICKED));
     EXPECT_EQ(seen[0].lParam, LPARAM(button));
+}
+
+TEST_F(UiDialog, NotifyingLabelReportsAClickAndOthersStaySilent) {
+    HWND dialog = Make();
+    auto click = [](HWND control) {
+        QWidget* widget = ui::FindWindow(control)->widget;
+        QPointF at(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    };
+    seen.clear();
+    click(GetDlgItem(dialog, 12));
+    click(GetDlgItem(dialog, 14));  // a label without SS_NOTIFY reports nothing
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].wParam, MAKEWPARAM(12, STN_CLICKED));
+    EXPECT_EQ(seen[0].lParam, LPARAM(GetDlgItem(dialog, 12)));
 }
 
 TEST_F(UiDialog, TextsOfControlsAndCaption) {
