@@ -16,8 +16,9 @@ DWORD ConsumePieces(LPVOID parameter) {
         if (!p.failed) {
             const char* data = p.pieces[next].get();
             int size = p.filled[next];
+            void* tag = p.tags[next];
             held.unlock();
-            bool consumed = p.consume(data, size);
+            bool consumed = p.consume(tag, data, size);
             held.lock();
             if (!consumed) p.failed = true;
         }
@@ -32,7 +33,7 @@ DWORD ConsumePieces(LPVOID parameter) {
 
 }  // namespace
 
-std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(const char*, int)> consume) {
+std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(void*, const char*, int)> consume) {
     auto pipeline = std::make_shared<PiecePipeline>();
     pipeline->consume = std::move(consume);
     pipeline->pieceSize = pieceSize;
@@ -53,14 +54,23 @@ char* PieceToFill(PiecePipeline& p) {
     return p.pieces[p.fillNext].get();
 }
 
-bool HandOver(PiecePipeline& p, int size) {
+bool HandOver(PiecePipeline& p, int size, void* tag) {
     std::lock_guard<std::mutex> held(p.lock);
     if (size > 0) {
         p.filled[p.fillNext] = size;
+        p.tags[p.fillNext] = tag;
         p.fillNext ^= 1;
         p.changed.notify_all();
     }
     return !p.failed;
+}
+
+bool DrainPipeline(PiecePipeline& p) {
+    std::unique_lock<std::mutex> held(p.lock);
+    p.changed.wait(held, [&] { return p.filled[0] == 0 && p.filled[1] == 0; });
+    bool consumed = !p.failed;
+    p.failed = false;
+    return consumed;
 }
 
 bool EndPipeline(PiecePipeline& p) {

@@ -3,8 +3,11 @@
 // it, writes it to a file). Each side of a large copy then waits for the slower of its
 // two halves instead of for both in turn.
 //
-// The consumer takes the pieces in the order they were handed over. Once a consumption
-// fails, later pieces are dropped unconsumed and the caller learns it from HandOver.
+// The consumer takes the pieces in the order they were handed over, each with the tag
+// it was handed over with (the file it belongs to). Once a consumption fails, later
+// pieces are dropped unconsumed until the caller drains the pipeline; the caller
+// learns it from HandOver and DrainPipeline. The pieces are allocated once, so one
+// pipeline can serve a whole stream.
 #pragma once
 
 #include <condition_variable>
@@ -15,10 +18,11 @@
 struct PiecePipeline {
     std::mutex lock;
     std::condition_variable changed;
-    std::function<bool(const char* data, int size)> consume;
+    std::function<bool(void* tag, const char* data, int size)> consume;
     size_t pieceSize = 0;
     std::unique_ptr<char[]> pieces[2];
     int filled[2] = {0, 0};  // bytes waiting in each piece; 0 when it is free
+    void* tags[2] = {nullptr, nullptr};
     int fillNext = 0;        // the piece the caller fills next
     bool failed = false;
     bool closing = false;
@@ -26,11 +30,14 @@ struct PiecePipeline {
 };
 
 // Starts the consumer thread; null when none can be started.
-std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(const char*, int)> consume);
+std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(void*, const char*, int)> consume);
 // The piece to fill next (pieceSize bytes), once the consumer is done with it.
 char* PieceToFill(PiecePipeline& pipeline);
 // Hands the piece from PieceToFill over with size bytes; false when a consumption failed.
-bool HandOver(PiecePipeline& pipeline, int size);
+bool HandOver(PiecePipeline& pipeline, int size, void* tag = nullptr);
+// Waits until every piece handed over is consumed; false when a consumption failed
+// since the last drain. Later pieces are consumed again.
+bool DrainPipeline(PiecePipeline& pipeline);
 // Waits until every piece handed over is consumed and ends the thread; false when a
 // consumption failed.
 bool EndPipeline(PiecePipeline& pipeline);

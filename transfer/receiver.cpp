@@ -18,6 +18,7 @@
 #include "shell/app_state.h"
 #include "shell/user_messages.h"
 #include "transfer/piece_pipeline.h"
+#include "transfer/store_workers.h"
 #include "transfer/stored_path.h"
 #include "transfer/text_helpers.h"
 #include "transfer/transfer_rate.h"
@@ -30,6 +31,7 @@ constexpr int LISTEN_BACKLOG = 256;
 // 20480 bytes, with the same bytes in the same places.
 constexpr int CONTENT_PIECE = 1024 * 1024;
 constexpr int64_t SHORTEST_ADDRESS = 7;  // "1.2.3.4"
+constexpr int STORE_WORKERS = 4;
 
 // One stream being stored.
 struct Reception {
@@ -38,6 +40,9 @@ struct Reception {
     std::unique_ptr<StreamReader> reader;
     std::unique_ptr<char[]> piece;
     TransferMeter meter;
+    StoreWorkers store;     // started with the first small file
+    std::shared_ptr<PiecePipeline> writer;  // started with the first large file
+    bool storeTried = false;
     bool showResult = true;
     bool allStored = true;  // every file of the stream was written whole
 };
@@ -128,11 +133,13 @@ std::string FilePathOf(const Reception& r, const StreamRecord& record) {
 // Stores a file of more than one piece: a thread of its own writes each piece while
 // the next is received. false when the stream ended inside the content.
 bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
-    auto pipeline = StartPipeline(CONTENT_PIECE, [file](const char* data, int n) {
-        DWORD written = 0;
-        return WriteFile(file, data, DWORD(n), &written, nullptr) && written == DWORD(n);
-    });
-    if (!pipeline) {
+    if (!r.writer) {
+        r.writer = StartPipeline(CONTENT_PIECE, [](void* tag, const char* data, int n) {
+            DWORD written = 0;
+            return WriteFile(static_cast<HANDLE>(tag), data, DWORD(n), &written, nullptr) && written == DWORD(n);
+        });
+    }
+    if (!r.writer) {
         CloseHandle(file);
         r.allStored = false;
         return SkipContent(r, size);
@@ -140,7 +147,7 @@ bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
     int64_t missing = size;
     bool inStep = true;
     while (missing > 0 && inStep) {
-        char* piece = PieceToFill(*pipeline);
+        char* piece = PieceToFill(*r.writer);
         int wanted = int(std::min<int64_t>(missing, CONTENT_PIECE));
         int got = 0;
         while (got < wanted) {
@@ -150,15 +157,42 @@ bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
             got += n;
         }
         // After a failed write the pieces are still read, and dropped, to stay in step.
-        HandOver(*pipeline, got);
+        HandOver(*r.writer, got, file);
         missing -= got;
         CountBytes(r.meter, got);
         if (got < wanted) inStep = false;
     }
-    bool written = EndPipeline(*pipeline);
+    bool written = DrainPipeline(*r.writer);
     // A partial file stays where it got to.
     CloseHandle(file);
     if (!written || !inStep) r.allStored = false;
+    return inStep;
+}
+
+// Takes a small file's content off the stream and queues it for the store workers (or
+// writes it here when no worker could be started). false when the stream ended inside
+// the content; the part that arrived is stored all the same.
+bool ReceiveSmallFile(Reception& r, std::string path, int64_t size) {
+    if (r.store.workers.empty() && !r.storeTried) {
+        r.storeTried = true;
+        StartStoreWorkers(r.store, STORE_WORKERS);
+    }
+    std::string content(size_t(std::max<int64_t>(size, 0)), '\0');
+    size_t got = 0;
+    while (got < content.size() && !appState.stopRequested.load()) {
+        int n = ReadContent(*r.reader, content.data() + got, int(content.size() - got));
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    if (got > 0) CountBytes(r.meter, int64_t(got));
+    bool inStep = got == content.size();
+    content.resize(got);
+    if (!inStep) r.allStored = false;
+    if (r.store.workers.empty()) {
+        if (!WriteSmallFile(SmallFile{std::move(path), std::move(content)})) r.allStored = false;
+    } else {
+        StoreSmallFile(r.store, std::move(path), std::move(content));
+    }
     return inStep;
 }
 
@@ -167,10 +201,15 @@ bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
 // inside the content.
 bool ReceiveFile(Reception& r, const StreamRecord& record) {
     std::string path = FilePathOf(r, record);
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (!path.empty()) {
-        file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (path.empty()) {
+        r.allStored = false;
+        return SkipContent(r, record.size);
     }
+    if (record.size <= int64_t(SMALL_FILE_MAX)) return ReceiveSmallFile(r, std::move(path), record.size);
+    // The small files before this one are written first, so that a name received
+    // twice ends with its last content.
+    if (!FinishStoring(r.store)) r.allStored = false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         r.allStored = false;
         return SkipContent(r, record.size);
@@ -220,6 +259,9 @@ void ReadRecords(Reception& r, int64_t total) {
             if (!ReceiveFile(r, record)) break;
         }
     }
+    // Every file is on the disk before the result is shown.
+    if (!EndStoreWorkers(r.store)) r.allStored = false;
+    if (r.writer) EndPipeline(*r.writer);
 }
 
 void ShowResult(Reception& r, int64_t total) {

@@ -23,6 +23,7 @@
 #include "shell/user_messages.h"
 #include "transfer/path_helpers.h"
 #include "transfer/piece_pipeline.h"
+#include "transfer/read_ahead.h"
 #include "transfer/text_helpers.h"
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
@@ -32,6 +33,7 @@ namespace {
 // Bytes gathered before they are handed on to be sent.
 constexpr size_t OUTGOING_PIECE = 1024 * 1024;
 constexpr int RECIPIENT_CHARS = 15;
+constexpr int READ_WORKERS = 4;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
 std::atomic<bool> batchRunning{false};
@@ -48,7 +50,7 @@ struct Outgoing {
 };
 
 bool StartOutgoing(Outgoing& out, SOCKET s) {
-    out.pipeline = StartPipeline(OUTGOING_PIECE, [s](const char* data, int size) {
+    out.pipeline = StartPipeline(OUTGOING_PIECE, [s](void*, const char* data, int size) {
         return send(s, data, size, 0) != SOCKET_ERROR;
     });
     if (!out.pipeline) return false;
@@ -88,6 +90,17 @@ bool Gather(Outgoing& out, const std::string& text) {
 
 enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
 
+// Sends a file that was read ahead: its record, then what was read of it.
+FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, const PreparedFile& file) {
+    if (file.size < 0 || !file.opened) return FILE_LEFT_OUT;
+    if (!Gather(out, FileRecordHeader(file.size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory))) ||
+        !Gather(out, file.content)) {
+        return BATCH_ENDS;
+    }
+    out.content += int64_t(file.content.size());
+    return int64_t(file.content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
+}
+
 // Sends one file's record and content.
 FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
     int64_t size = FileSizeOf(entry.localPath);
@@ -124,15 +137,19 @@ bool SendBatch(Outgoing& out, const SendList& list) {
     // The rate counts file content only, from the first file record on.
     StartMeter(out.meter, out.meter.window, IDS_SENDING_RATE, list.totalBytes, 0);
     bool whole = true;
-    for (const FileEntry& entry : list.files) {
+    std::shared_ptr<ReadAhead> ahead = StartReadAhead(list.files, READ_WORKERS);
+    for (size_t i = 0; i < list.files.size(); ++i) {
         if (appState.stopRequested.load() || out.failed) break;
-        FileOutcome outcome = SendFile(out, entry);
+        const FileEntry& entry = list.files[i];
+        PreparedFile& file = Take(*ahead, i);
+        FileOutcome outcome = file.large ? SendFile(out, entry) : SendPrepared(out, entry, file);
         if (outcome == FILE_LEFT_OUT) whole = false;
         if (outcome == BATCH_ENDS) {
             whole = false;
             break;
         }
     }
+    EndReadAhead(*ahead);
     if (!appState.stopRequested.load()) Flush(out);
     return EndOutgoing(out) && whole;
 }

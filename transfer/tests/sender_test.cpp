@@ -202,14 +202,20 @@ TEST_F(Sender, LeavesOutFilesThatVanishedOrCannotBeOpened) {
 }
 
 TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
-    WriteWholeFile(files.path / "short", std::string(100000, 's'));
-    WriteWholeFile(files.path / "after", "after");
-    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
-        return call == platform_testing::CALL_READ_FILE ? 5 /* EIO */ : 0;
-    });
-    std::string bytes = Send({files.path / "short", files.path / "after"}, NOT_ALL);
-    // The record went out, its content did not: the connection closed right there.
-    EXPECT_EQ(bytes, "Version:3.0\nTotal:100005\n\nType:file\nSize:100000\nName:short\nDirectory:/\n\n");
+    // Small files are read ahead of the sender, large ones by it: both ways end alike.
+    for (size_t size : {size_t(1000), size_t(100000)}) {
+        SCOPED_TRACE(size);
+        WriteWholeFile(files.path / "short", std::string(size, 's'));
+        WriteWholeFile(files.path / "after", "after");
+        platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+            return call == platform_testing::CALL_READ_FILE ? 5 /* EIO */ : 0;
+        });
+        std::string bytes = Send({files.path / "short", files.path / "after"}, NOT_ALL);
+        platform_testing::SetFaultHook(nullptr);
+        // The record went out, its content did not: the connection closed right there.
+        EXPECT_EQ(bytes, "Version:3.0\nTotal:" + std::to_string(size + 5) + "\n\nType:file\nSize:" +
+                             std::to_string(size) + "\nName:short\nDirectory:/\n\n");
+    }
 }
 
 TEST_F(Sender, ReportsAnEmptySelection) {
