@@ -11,9 +11,39 @@
 
 namespace ui {
 
-QString ToQString(LPCWSTR text) { return text == nullptr ? QString() : QString::fromWCharArray(text); }
+// Both directions keep the characters U+DC80..U+DCFF, which stand for bytes of a file name
+// that are not UTF-8 (a lone surrogate in UTF-16 as in UCS-4): a path shown in a control
+// and read back names the same file. Qt's own conversions would turn them into U+FFFD.
+QString ToQString(LPCWSTR text) {
+    QString result;
+    if (text == nullptr) return result;
+    for (; *text != L'\0'; ++text) {
+        char32_t c = char32_t(*text);
+        if (c > 0x10FFFF) c = 0xFFFD;
+        if (c >= 0x10000) {
+            result.append(QChar(QChar::highSurrogate(c)));
+            result.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            result.append(QChar(char16_t(c)));
+        }
+    }
+    return result;
+}
 
-std::wstring ToWide(const QString& text) { return text.toStdWString(); }
+std::wstring ToWide(const QString& text) {
+    std::wstring result;
+    result.reserve(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            result.push_back(wchar_t(QChar::surrogateToUcs4(unit, text[i + 1].unicode())));
+            ++i;
+        } else {
+            result.push_back(wchar_t(unit));
+        }
+    }
+    return result;
+}
 
 int CopyOut(const std::wstring& text, LPWSTR buffer, int max) {
     if (buffer == nullptr || max <= 0) return 0;
@@ -55,7 +85,7 @@ void SetTextOf(Window& window, const std::wstring& text) {
 LRESULT CommonMessage(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
     switch (message) {
-        case WM_SETTEXT: SetTextOf(window, ToQString(reinterpret_cast<LPCWSTR>(lParam)).toStdWString()); return TRUE;
+        case WM_SETTEXT: SetTextOf(window, lParam ? std::wstring(reinterpret_cast<LPCWSTR>(lParam)) : std::wstring()); return TRUE;
         case WM_GETTEXT: return CopyOut(TextOf(window), reinterpret_cast<LPWSTR>(lParam), int(wParam));
         case WM_GETTEXTLENGTH: return LRESULT(TextOf(window).size());
         case WM_GETFONT: return LRESULT(NumberOf(WindowFont(window)));

@@ -133,6 +133,19 @@ TEST_F(UiDialog, TextsOfControlsAndCaption) {
     EXPECT_STREQ(buffer, L"New caption");
 }
 
+// U+DC80..U+DCFF stand for bytes of a name that are not UTF-8; a path shown in a
+// control must read back as the same path, and a character outside the 16-bit range too.
+TEST_F(UiDialog, TextsKeepCharactersThatStandForRawBytes) {
+    HWND dialog = Make();
+    const std::wstring path = L"/tmp/a\xDC80\xDCFFb \U0001F600/";
+    for (int id : {10, 12}) {
+        ASSERT_TRUE(SetDlgItemTextW(dialog, id, path.c_str()));
+        WCHAR buffer[32];
+        GetDlgItemTextW(dialog, id, buffer, 32);
+        EXPECT_EQ(std::wstring(buffer), path) << "control " << id;
+    }
+}
+
 TEST_F(UiDialog, EditsReportGainingAndLosingTheFocus) {
     HWND dialog = Make();
     HWND edit = GetDlgItem(dialog, 10);
