@@ -11,18 +11,16 @@ DWORD ConsumePieces(LPVOID parameter) {
     int next = 0;
     std::unique_lock<std::mutex> held(p.lock);
     for (;;) {
-        p.changed.wait(held, [&] { return p.filled[next] > 0 || p.closing; });
-        if (p.filled[next] == 0) break;  // closing, and nothing left
-        if (!p.failed) {
-            const char* data = p.pieces[next].get();
-            int size = p.filled[next];
-            void* tag = p.tags[next];
-            held.unlock();
-            bool consumed = p.consume(tag, data, size);
-            held.lock();
-            if (!consumed) p.failed = true;
-        }
-        p.filled[next] = 0;
+        p.changed.wait(held, [&] { return p.full[next] || p.closing; });
+        if (!p.full[next]) break;  // closing, and nothing left
+        const char* data = p.pieces[next].get();
+        int size = p.sizes[next];
+        void* tag = p.tags[next];
+        held.unlock();
+        bool consumed = p.consume(tag, data, size);
+        held.lock();
+        if (!consumed) p.failed = true;
+        p.full[next] = false;
         next ^= 1;
         p.changed.notify_all();
     }
@@ -50,24 +48,23 @@ std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<boo
 
 char* PieceToFill(PiecePipeline& p) {
     std::unique_lock<std::mutex> held(p.lock);
-    p.changed.wait(held, [&] { return p.filled[p.fillNext] == 0; });
+    p.changed.wait(held, [&] { return !p.full[p.fillNext]; });
     return p.pieces[p.fillNext].get();
 }
 
 bool HandOver(PiecePipeline& p, int size, void* tag) {
     std::lock_guard<std::mutex> held(p.lock);
-    if (size > 0) {
-        p.filled[p.fillNext] = size;
-        p.tags[p.fillNext] = tag;
-        p.fillNext ^= 1;
-        p.changed.notify_all();
-    }
+    p.full[p.fillNext] = true;
+    p.sizes[p.fillNext] = size;
+    p.tags[p.fillNext] = tag;
+    p.fillNext ^= 1;
+    p.changed.notify_all();
     return !p.failed;
 }
 
 bool DrainPipeline(PiecePipeline& p) {
     std::unique_lock<std::mutex> held(p.lock);
-    p.changed.wait(held, [&] { return p.filled[0] == 0 && p.filled[1] == 0; });
+    p.changed.wait(held, [&] { return !p.full[0] && !p.full[1]; });
     bool consumed = !p.failed;
     p.failed = false;
     return consumed;

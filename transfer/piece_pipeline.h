@@ -4,10 +4,9 @@
 // two halves instead of for both in turn.
 //
 // The consumer takes the pieces in the order they were handed over, each with the tag
-// it was handed over with (the file it belongs to). Once a consumption fails, later
-// pieces are dropped unconsumed until the caller drains the pipeline; the caller
-// learns it from HandOver and DrainPipeline. The pieces are allocated once, so one
-// pipeline can serve a whole stream.
+// it was handed over with (what the piece belongs to), also after a consumption
+// failed; the caller learns of a failure from HandOver, DrainPipeline and EndPipeline.
+// The pieces are allocated once, so one pipeline can serve a whole stream.
 #pragma once
 
 #include <condition_variable>
@@ -21,7 +20,8 @@ struct PiecePipeline {
     std::function<bool(void* tag, const char* data, int size)> consume;
     size_t pieceSize = 0;
     std::unique_ptr<char[]> pieces[2];
-    int filled[2] = {0, 0};  // bytes waiting in each piece; 0 when it is free
+    bool full[2] = {false, false};  // handed over and not yet consumed
+    int sizes[2] = {0, 0};
     void* tags[2] = {nullptr, nullptr};
     int fillNext = 0;        // the piece the caller fills next
     bool failed = false;
@@ -33,7 +33,8 @@ struct PiecePipeline {
 std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(void*, const char*, int)> consume);
 // The piece to fill next (pieceSize bytes), once the consumer is done with it.
 char* PieceToFill(PiecePipeline& pipeline);
-// Hands the piece from PieceToFill over with size bytes; false when a consumption failed.
+// Hands the piece from PieceToFill over with size bytes (0 is handed over too, for its
+// tag); false when a consumption failed.
 bool HandOver(PiecePipeline& pipeline, int size, void* tag = nullptr);
 // Waits until every piece handed over is consumed; false when a consumption failed
 // since the last drain. Later pieces are consumed again.

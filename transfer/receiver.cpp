@@ -42,6 +42,8 @@ struct Reception {
     TransferMeter meter;
     StoreWorkers store;     // started with the first small file
     std::shared_ptr<PiecePipeline> writer;  // started with the first large file
+    bool writerTried = false;
+    bool largePending = false;  // a large file was handed to the writer since it drained
     bool storeTried = false;
     bool showResult = true;
     bool allStored = true;  // every file of the stream was written whole
@@ -130,24 +132,47 @@ std::string FilePathOf(const Reception& r, const StreamRecord& record) {
     return JoinStorePath(r.storePath, components, components.size(), name);
 }
 
-// Stores a file of more than one piece: a thread of its own writes each piece while
-// the next is received. false when the stream ended inside the content.
+// A piece of a large file on its way to the disk: the writer closes the file after
+// its last piece.
+struct PieceTarget {
+    HANDLE file;
+    bool last;
+};
+
+bool WritePiece(void* tag, const char* data, int size) {
+    std::unique_ptr<PieceTarget> target(static_cast<PieceTarget*>(tag));
+    DWORD written = 0;
+    bool whole = size == 0 || (WriteFile(target->file, data, DWORD(size), &written, nullptr) && written == DWORD(size));
+    if (target->last) CloseHandle(target->file);
+    return whole;
+}
+
+// Waits until the large files handed to the writer are on the disk.
+void DrainWriter(Reception& r) {
+    if (r.writer && !DrainPipeline(*r.writer)) r.allStored = false;
+    r.largePending = false;
+}
+
+// Stores a file of more than one piece. A writer of its own writes each piece while
+// the next is received, also across files (it closes each file after its last piece).
+// false when the stream ended inside the content; the part that arrived is stored all
+// the same.
 bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
-    if (!r.writer) {
-        r.writer = StartPipeline(CONTENT_PIECE, [](void* tag, const char* data, int n) {
-            DWORD written = 0;
-            return WriteFile(static_cast<HANDLE>(tag), data, DWORD(n), &written, nullptr) && written == DWORD(n);
-        });
+    if (!r.writer && !r.writerTried) {
+        r.writerTried = true;
+        r.writer = StartPipeline(CONTENT_PIECE, WritePiece);
     }
-    if (!r.writer) {
+    PiecePipeline* writer = r.writer.get();
+    if (writer == nullptr) {
         CloseHandle(file);
         r.allStored = false;
         return SkipContent(r, size);
     }
+    r.largePending = true;
     int64_t missing = size;
     bool inStep = true;
-    while (missing > 0 && inStep) {
-        char* piece = PieceToFill(*r.writer);
+    while (inStep) {
+        char* piece = PieceToFill(*writer);
         int wanted = int(std::min<int64_t>(missing, CONTENT_PIECE));
         int got = 0;
         while (got < wanted) {
@@ -156,16 +181,15 @@ bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
             if (n <= 0) break;
             got += n;
         }
-        // After a failed write the pieces are still read, and dropped, to stay in step.
-        HandOver(*r.writer, got, file);
         missing -= got;
-        CountBytes(r.meter, got);
         if (got < wanted) inStep = false;
+        bool last = missing == 0 || !inStep;
+        // After a failed write the pieces are still read, to stay in step.
+        HandOver(*writer, got, new PieceTarget{file, last});
+        CountBytes(r.meter, got);
+        if (last) break;
     }
-    bool written = DrainPipeline(*r.writer);
-    // A partial file stays where it got to.
-    CloseHandle(file);
-    if (!written || !inStep) r.allStored = false;
+    if (!inStep) r.allStored = false;
     return inStep;
 }
 
@@ -205,10 +229,14 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
         r.allStored = false;
         return SkipContent(r, record.size);
     }
-    if (record.size <= int64_t(SMALL_FILE_MAX)) return ReceiveSmallFile(r, std::move(path), record.size);
-    // The small files before this one are written first, so that a name received
-    // twice ends with its last content.
+    // The files of the other kind before this one are written first, so that a name
+    // received twice ends with its last content.
+    if (record.size <= int64_t(SMALL_FILE_MAX)) {
+        if (r.largePending) DrainWriter(r);
+        return ReceiveSmallFile(r, std::move(path), record.size);
+    }
     if (!FinishStoring(r.store)) r.allStored = false;
+    if (record.size <= CONTENT_PIECE && r.largePending) DrainWriter(r);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         r.allStored = false;
@@ -261,7 +289,7 @@ void ReadRecords(Reception& r, int64_t total) {
     }
     // Every file is on the disk before the result is shown.
     if (!EndStoreWorkers(r.store)) r.allStored = false;
-    if (r.writer) EndPipeline(*r.writer);
+    if (r.writer && !EndPipeline(*r.writer)) r.allStored = false;
 }
 
 void ShowResult(Reception& r, int64_t total) {

@@ -50,6 +50,7 @@ struct Outgoing {
 };
 
 bool StartOutgoing(Outgoing& out, SOCKET s) {
+    // After a failed send the rest fails at once: the connection is gone.
     out.pipeline = StartPipeline(OUTGOING_PIECE, [s](void*, const char* data, int size) {
         return send(s, data, size, 0) != SOCKET_ERROR;
     });
