@@ -213,9 +213,19 @@ for case, title in (("a", "one 1 GiB file"), ("b", "10,000 small files"), ("c", 
 def calls(name, side):
     text = open(os.path.join(work, "strace-%s-%s" % (name, side))).read()
     return int(re.search(r"^100\.00\s+\S+\s+\S+\s+(\d+)", text, re.M).group(1))
+def calls_by_name(name, side):
+    counts = {}
+    for line in open(os.path.join(work, "strace-%s-%s" % (name, side))):
+        fields = line.split()
+        if len(fields) >= 5 and re.match(r"^\d+\.\d+$", fields[0]) and fields[-1] != "total":
+            counts[fields[-1]] = int(fields[3])
+    return counts
 print()
 print("system calls per small file (1,000 files of 1 KiB, less a batch of 1 file)")
 for side, goal in (("send", 6), ("receive", 5)):
     per = (calls("s1000", side) - calls("s1", side)) / 999
     print("  %-8s %6.2f   total %6d   goal <= %d %s" % (side, per, calls("s1000", side), goal, "met" if per <= goal else "MISSED"))
+    many, one = calls_by_name("s1000", side), calls_by_name("s1", side)
+    parts = sorted(((many[k] - one.get(k, 0)) / 999, k) for k in many)
+    print("           " + ", ".join("%s %.2f" % (k, v) for v, k in reversed(parts) if v >= 0.05))
 EOF

@@ -3,7 +3,10 @@
 //
 // Every byte of a file record's content is read, also when the file is refused or its
 // writing fails, so the reader stays in step with the stream; such a stream ends with
-// "Some files were not received.", never with "Receiving complete.".
+// "Some files were not received.", never with "Receiving complete.". The reader reads
+// ahead from a buffer; small files are written by a few store workers and large ones
+// by a writer behind the stream (see store_workers.h, piece_pipeline.h), and all of
+// them are on the disk before the result is shown.
 #include "transfer/receiver.h"
 
 #include <memory>

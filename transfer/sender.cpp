@@ -1,11 +1,13 @@
 // The sender: has the selection analysed into a send list and sends it as one batch to
 // the address in the main window's "Recepient IP:" box.
 //
-// The stream is byte for byte the one of the protocol; only the sends are gathered: the
-// headers and the contents of small files go out together in large pieces. A file is
-// opened before its record is sent, so a file that cannot be opened is left out whole;
-// a file that ends before its announced size ends the batch (both sides then report
-// the failure), and of a file that grew only the announced size is sent.
+// The stream is byte for byte the one of the protocol; only the work is arranged for
+// speed: the headers and the contents of small files are gathered into large pieces,
+// a thread of its own sends each piece while the next is gathered, and a few threads
+// read the small files ahead. A file is opened before its record is sent, so a file
+// that cannot be opened is left out whole; a file that ends before its announced size
+// ends the batch (both sides then report the failure), and of a file that grew only
+// the announced size is sent.
 #include "transfer/sender.h"
 
 #include <atomic>

@@ -113,10 +113,22 @@ TEST_F(Receiver, CreatesTheFoldersOfABatchOfOnlyEmptyFolders) {
     EXPECT_EQ(ProgressPosition(), 100);
 }
 
-TEST_F(Receiver, ReplacesAFileOfTheSameName) {
-    WriteWholeFile(store() / "a.txt", "an older and longer text");
-    Receive("Version:3.0\nTotal:3" + FileRecord(3, "a.txt", "/") + "new", COMPLETE);
-    EXPECT_EQ(ReadWholeFile(store() / "a.txt"), "new");
+TEST_F(Receiver, ReplacesAFileOfTheSameNameWithTheLastContent) {
+    // Small and large files take different ways to the disk; the last one wins anyway.
+    struct Case {
+        const char* name;
+        size_t first, second;
+    } cases[] = {{"small, small", 24, 3}, {"large, small", 3 << 20, 3}, {"small, large", 24, (2 << 20) + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetControlText(IDC_STATUS, L"");
+        WriteWholeFile(store() / "a.txt", "an older text");
+        std::string first = PatternBytes(c.first, 4), second = PatternBytes(c.second, 5);
+        Receive("Version:3.0\nTotal:" + std::to_string(c.first + c.second) + FileRecord(c.first, "a.txt", "/") +
+                    first + FileRecord(c.second, "a.txt", "/") + second,
+                COMPLETE);
+        EXPECT_TRUE(ReadWholeFile(store() / "a.txt") == second);
+    }
 }
 
 TEST_F(Receiver, KeepsThePartOfAFileThatBrokeOff) {
