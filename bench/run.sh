@@ -134,17 +134,17 @@ compare() {  # case peer runs ours-source peer-command
 }
 
 echo "== timing (hyperfine)"
+# What every batch costs whatever it holds: two processes that start (the toolkit, its
+# fonts), a listener, a connection: one file of 1 KiB. Taken first, before the large
+# cases leave the machine busy reclaiming memory.
+hyperfine --style none --warmup 1 --runs "$(runs_of 15)" --prepare "rm -rf '$dst'; mkdir -p '$dst'" \
+    --export-json "$work/s1-ours.json" -n ours "bash '$work/ours.sh' '$dst' '$src/s1/tree'" >/dev/null
 compare a "cat|nc" "$(runs_of 7)" "$src/a/big.bin" "bash '$work/catnc.sh' '$dst' '$src/a/big.bin'"
 compare a "cp" "$(runs_of 7)" "$src/a/big.bin" "cp -r '$src/a/big.bin' '$dst/'"
 compare b "tar|nc" "$(runs_of 15)" "$src/b/tree" "bash '$work/tarnc.sh' '$dst' '$src/b/tree'"
 compare b "cp" "$(runs_of 15)" "$src/b/tree" "cp -r '$src/b/tree' '$dst/'"
 compare c "tar|nc" "$(runs_of 7)" "$src/c/tree" "bash '$work/tarnc.sh' '$dst' '$src/c/tree'"
 compare c "cp" "$(runs_of 7)" "$src/c/tree" "cp -r '$src/c/tree' '$dst/'"
-
-# What every batch costs whatever it holds: two processes that start (the toolkit, its
-# fonts), a listener, a connection: one file of 1 KiB.
-hyperfine --style none --warmup 1 --runs "$(runs_of 15)" --prepare "rm -rf '$dst'; mkdir -p '$dst'" \
-    --export-json "$work/s1-ours.json" -n ours "bash '$work/ours.sh' '$dst' '$src/s1/tree'" >/dev/null
 
 echo "== peak memory (/usr/bin/time)"
 memory() {  # case source
