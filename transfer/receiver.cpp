@@ -63,11 +63,13 @@ bool BoxIsEmpty(HWND window, int id) {
     return GetDlgItemTextW(window, id, text, 2) == 0;
 }
 
-// Ends the connection's work: the connection closed (by whoever takes it first: this
-// thread or Stop), the receiver free for the next sender, unattended mode released.
-// Runs before any error box, so that a box waiting for the user keeps nobody out.
-void EndReception(SOCKET own, bool stored) {
-    if (stored) {
+// Ends the connection's work: for a storing connection (one that took the receiver
+// and stands in receiveSocket) the receiver free for the next sender and the
+// connection closed by whoever takes it first, this thread or Stop; for any other the
+// connection closed; then unattended mode released. Runs before any error box, so that
+// a box waiting for the user keeps nobody out.
+void EndReception(SOCKET own, bool storing) {
+    if (storing) {
         appState.receiving.store(false);
         CloseSharedSocket(appState.receiveSocket);
     } else {
