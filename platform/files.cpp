@@ -202,17 +202,26 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
         fd = ::open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        FailWith(errno);
+        // Opening a directory for writing fails here already.
+        FailWith(errno == EISDIR ? EACCES : errno);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
+    // A directory opens for reading: refuse it, and keep the size, which the sender
+    // needs before it sends the file's record (GetFileSizeEx), so that reading a file
+    // takes no system call beyond open, fstat, read and close.
+    int64_t size = 0;
+    if (!writes) {
+        struct stat status;
+        if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+            ::close(fd);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        size = int64_t(status.st_size);
     }
     HANDLE handle = platform_internal::NewHandle(platform_internal::HANDLE_FILE);
     static_cast<HandleRecord*>(handle)->fd = fd;
+    static_cast<HandleRecord*>(handle)->size = size;
     SetLastError(ERROR_SUCCESS);
     return handle;
 }
@@ -220,6 +229,13 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile) {
     return CreateFileA(PathBytes(path).c_str(), access, share, security, creation, flags, templateFile);
+}
+
+BOOL GetFileSizeEx(HANDLE file, LONGLONG* size) {
+    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    if (record == nullptr || size == nullptr) return FALSE;
+    *size = record->size;
+    return TRUE;
 }
 
 // The one place where file reads and writes continue short counts and interrupted calls.

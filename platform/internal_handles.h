@@ -18,6 +18,7 @@ struct HandleRecord {
     uint32_t tag = HANDLE_TAG;
     HandleKind kind;
     int fd = -1;               // HANDLE_FILE
+    int64_t size = 0;          // HANDLE_FILE opened for reading: its size when opened
     DIR* directory = nullptr;  // HANDLE_FIND; null once a one-entry listing is given
 };
 

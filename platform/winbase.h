@@ -81,6 +81,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWOR
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, void* overlapped);
+// The size of a file opened for reading, as it was when it was opened (no further system
+// call); 0 for a file opened for writing.
+BOOL GetFileSizeEx(HANDLE file, LONGLONG* size);
 // The same on narrow (UTF-8) paths, for the transfer's hot paths.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile);

@@ -2,23 +2,27 @@
 #include "transfer/read_ahead.h"
 
 #include "platform/winbase.h"
-#include "transfer/path_helpers.h"
 
 namespace {
 
 constexpr size_t CHUNK_FILES = 64;
 constexpr size_t CHUNKS_AHEAD = 8;  // at most 8 x 64 files of 64 KiB: 32 MiB
 
+// A file that cannot be opened has no size (-1) and is left out; one that turns out
+// large is left to the sender, which reads it in pieces.
 void Prepare(const FileEntry& entry, PreparedFile& file) {
-    file.size = FileSizeOf(entry.localPath);
-    if (file.size < 0) return;
-    if (file.size > READ_AHEAD_FILE_MAX) {
-        file.large = true;
-        return;
-    }
+    file.size = -1;
     HANDLE handle = CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return;
+    LONGLONG size = 0;
+    GetFileSizeEx(handle, &size);
+    file.size = size;
+    if (file.size > READ_AHEAD_FILE_MAX) {
+        file.large = true;
+        CloseHandle(handle);
+        return;
+    }
     file.opened = true;
     file.content.resize(size_t(file.size));
     DWORD read = 0;

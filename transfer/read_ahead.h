@@ -19,7 +19,7 @@ constexpr int64_t READ_AHEAD_FILE_MAX = 64 * 1024;  // larger files are left to 
 
 // What a worker found of one file.
 struct PreparedFile {
-    int64_t size = -1;     // FileSizeOf; -1: no size, the file is left out
+    int64_t size = -1;     // as the file was opened; -1: it could not be, and is left out
     bool large = false;    // more than READ_AHEAD_FILE_MAX bytes: not read ahead
     bool opened = false;
     std::string content;   // what was read; shorter than size when the file ended early

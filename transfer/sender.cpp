@@ -23,7 +23,6 @@
 #include "selection/analysis.h"
 #include "shell/app_state.h"
 #include "shell/user_messages.h"
-#include "transfer/path_helpers.h"
 #include "transfer/piece_pipeline.h"
 #include "transfer/read_ahead.h"
 #include "transfer/text_helpers.h"
@@ -106,11 +105,13 @@ FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, const PreparedFi
 
 // Sends one file's record and content.
 FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
-    int64_t size = FileSizeOf(entry.localPath);
-    if (size < 0) return FILE_LEFT_OUT;
+    // Opened before its record goes out, and sized by the open handle: a file that cannot
+    // be opened (or is a directory now) is left out like one whose size cannot be read.
     HANDLE file = CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FILE_LEFT_OUT;
+    LONGLONG size = 0;
+    GetFileSizeEx(file, &size);
     if (!Gather(out, FileRecordHeader(size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory)))) {
         CloseHandle(file);
         return BATCH_ENDS;

@@ -191,8 +191,9 @@ TEST_F(Sender, SendsAFolderTreeWithItsEmptyFoldersAndLargeFiles) {
 TEST_F(Sender, LeavesOutFilesThatVanishedOrCannotBeOpened) {
     WriteWholeFile(files.path / "kept", "kept");
     WriteWholeFile(files.path / "locked", "locked");
-    // The analysis sees both; then opening the first file the sender meets fails.
-    std::atomic<int> failures{1};
+    // The analysis sees both; then opening the first two files the sender meets fails
+    // ("gone" would fail anyway, "locked" is refused).
+    std::atomic<int> failures{2};
     platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
         return call == platform_testing::CALL_CREATE_FILE && failures.fetch_sub(1) > 0 ? 13 /* EACCES */ : 0;
     });
