@@ -47,6 +47,7 @@ struct Reception {
     std::shared_ptr<PiecePipeline> writer;  // started with the first large file
     bool writerTried = false;
     bool largePending = false;  // a large file was handed to the writer since it drained
+    std::string lastLargePath;  // the large file last handed to the writer
     bool storeTried = false;
     bool showResult = true;
     bool allStored = true;  // every file of the stream was written whole
@@ -241,13 +242,18 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
         return ReceiveSmallFile(r, std::move(path), record.size);
     }
     if (!FinishStoring(r.store)) r.allStored = false;
-    if (record.size <= CONTENT_PIECE && r.largePending) DrainWriter(r);
+    // A name received twice as large files waits for the writer too: opening it again
+    // truncates the file, and the first one's last pieces would land after that.
+    if (r.largePending && (record.size <= CONTENT_PIECE || path == r.lastLargePath)) DrainWriter(r);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         r.allStored = false;
         return SkipContent(r, record.size);
     }
-    if (record.size > CONTENT_PIECE) return ReceiveLargeFile(r, file, record.size);
+    if (record.size > CONTENT_PIECE) {
+        r.lastLargePath = path;
+        return ReceiveLargeFile(r, file, record.size);
+    }
     int64_t missing = record.size;
     bool inStep = true;
     while (missing > 0) {

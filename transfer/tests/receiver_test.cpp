@@ -115,10 +115,19 @@ TEST_F(Receiver, CreatesTheFoldersOfABatchOfOnlyEmptyFolders) {
 
 TEST_F(Receiver, ReplacesAFileOfTheSameNameWithTheLastContent) {
     // Small and large files take different ways to the disk; the last one wins anyway.
+    // Slow writes keep the first file's last pieces on their way while the second
+    // arrives.
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        if (call == platform_testing::CALL_WRITE_FILE) Sleep(20);
+        return 0;
+    });
     struct Case {
         const char* name;
         size_t first, second;
-    } cases[] = {{"small, small", 24, 3}, {"large, small", 3 << 20, 3}, {"small, large", 24, (2 << 20) + 1}};
+    } cases[] = {{"small, small", 24, 3},
+                 {"large, small", 3 << 20, 3},
+                 {"small, large", 24, (2 << 20) + 1},
+                 {"large, shorter large", 3 << 20, (1 << 20) + 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetControlText(IDC_STATUS, L"");
