@@ -65,14 +65,16 @@ bool BoxIsEmpty(HWND window, int id) {
 }
 
 // Ends the connection's work: for a storing connection (one that took the receiver
-// and stands in receiveSocket) the receiver free for the next sender and the
-// connection closed by whoever takes it first, this thread or Stop; for any other the
-// connection closed; then unattended mode released. Runs before any error box, so that
-// a box waiting for the user keeps nobody out.
+// and stands in receiveSocket) the connection closed by whoever takes it first, this
+// thread or Stop, and then the receiver free for the next sender (in that order: the
+// next sender's connection takes receiveSocket as soon as the receiver is free, and
+// must not be the one closed here); for any other the connection closed; then
+// unattended mode released. Runs before any error box, so that a box waiting for the
+// user keeps nobody out.
 void EndReception(SOCKET own, bool storing) {
     if (storing) {
-        appState.receiving.store(false);
         CloseSharedSocket(appState.receiveSocket);
+        appState.receiving.store(false);
     } else {
         closesocket(own);
     }
