@@ -448,6 +448,17 @@ LRESULT TreeMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam,
             }
             QTreeWidgetItem* item = TreeItem(control, handle);
             if (item == nullptr) return FALSE;
+            // Its closed ancestors open first, outermost first, each notifying the
+            // dialog, whose handler may refill a node and so delete this one: the node
+            // is looked up again by its handle after each, and a node gone is not selected.
+            std::vector<HTREEITEM> ancestors;
+            for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent())
+                ancestors.insert(ancestors.begin(), TreeHandle(up));
+            for (HTREEITEM ancestor : ancestors)
+                if (QTreeWidgetItem* up = TreeItem(control, ancestor); up != nullptr && !up->isExpanded())
+                    up->setExpanded(true);
+            item = TreeItem(control, handle);
+            if (item == nullptr) return FALSE;
             tree->setCurrentItem(item);
             item->setSelected(true);
             tree->scrollToItem(item);

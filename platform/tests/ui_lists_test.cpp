@@ -297,4 +297,27 @@ TEST_F(UiTree, ExpandingByMessageOrByTheUserNotifiesTheDialogAndChildrenAddedThe
     EXPECT_EQ(notices[2].item, card);
 }
 
+
+// Selecting a node expands its collapsed ancestors, and the directory chooser refills a
+// node when it expands: the node being selected may be gone by then.
+TEST_F(UiTree, SelectingANodeThatItsAncestorsExpansionReplacedFailsAndSelectsNothing) {
+    HTREEITEM card = Insert(tree, nullptr, L"Card");
+    HTREEITEM photos = Insert(tree, card, L"Photos");
+    HTREEITEM placeholder = Insert(tree, photos, L"2010");
+    onExpanded = [&](HWND view, HTREEITEM node) {
+        if (node != photos) return;
+        while (HTREEITEM child = Next(view, TVGN_CHILD, node)) SendMessageW(view, TVM_DELETEITEM, 0, LPARAM(child));
+        Insert(view, node, L"2010");
+    };
+    platform_testing::PumpFor(10);
+    EXPECT_FALSE(SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(placeholder)));
+    EXPECT_EQ(Next(tree, TVGN_CARET, nullptr), nullptr);
+    HTREEITEM refilled = Next(tree, TVGN_CHILD, photos);
+    ASSERT_NE(refilled, nullptr);
+    EXPECT_NE(refilled, placeholder);
+
+    EXPECT_TRUE(SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(refilled))) << "its ancestors are open now";
+    EXPECT_EQ(Next(tree, TVGN_CARET, nullptr), refilled);
+}
+
 }  // namespace
