@@ -1,6 +1,7 @@
 // Message boxes: always shown on the user-interface thread, the caller waiting until
 // the user dismisses the box; a test's answerer stands in for the user.
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/testing.h"
 #include "platform/ui_internal.h"
@@ -20,17 +21,20 @@ int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     QWidget* parent = ownerWindow != nullptr ? ownerWindow->widget.data() : nullptr;
     if (parent != nullptr && !parent->isWindow()) parent = parent->window();
 
-    QMessageBox box(parent);
-    box.setWindowTitle(QString::fromStdWString(title));
-    box.setText(QString::fromStdWString(body));
-    box.setTextFormat(Qt::PlainText);
+    // The owner may go while the box is up (a worker destroys it, or its own owner
+    // ends); its widget then deletes the box with it, so the box is not on this stack.
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(QString::fromStdWString(title));
+    box->setText(QString::fromStdWString(body));
+    box->setTextFormat(Qt::PlainText);
     if (type & MB_ICONERROR)
-        box.setIcon(QMessageBox::Critical);
+        box->setIcon(QMessageBox::Critical);
     else if (type & MB_ICONINFORMATION)
-        box.setIcon(QMessageBox::Information);
-    box.setStandardButtons(QMessageBox::Ok);
-    if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
+        box->setIcon(QMessageBox::Information);
+    box->setStandardButtons(QMessageBox::Ok);
+    if (type & MB_TOPMOST) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->exec();
+    delete box.data();
     return IDOK;
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "platform/commctrl.h"
 #include "platform/testing.h"
@@ -305,6 +306,24 @@ TEST_F(UiDialog, WorkerSetsTextsAndShowsAMessageBoxWhileTheInterfacePumps) {
     GetDlgItemTextW(dialog, 10, buffer, 32);
     EXPECT_STREQ(buffer, L"from the worker");
     EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 13), PBM_GETPOS, 0, 0), 30);
+}
+
+// A box shown over a dialog that goes while the box is up (a worker's DestroyWindow,
+// or its owner's end) goes with it, and the call returns.
+TEST_F(UiDialog, MessageBoxOverADialogDestroyedWhileItShowsReturns) {
+    HWND dialog = Make();
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] {
+        boxShown = QApplication::activeModalWidget() != nullptr;
+        DestroyWindow(dialog);
+        QTimer::singleShot(20, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+    });
+    EXPECT_EQ(MessageBoxW(dialog, L"Something failed", L"Error!", MB_ICONERROR), IDOK);
+    EXPECT_TRUE(boxShown);
+    EXPECT_FALSE(IsWindow(dialog));
+    platform_testing::PumpFor(30);
 }
 
 TEST_F(UiDialog, FindWindowFindsTheRunningMainWindowByCaption) {
