@@ -63,7 +63,6 @@ int Fail(int error) {
     return winsock::SOCKET_ERROR;
 }
 
-int Fd(winsock::SOCKET s) { return static_cast<int>(s); }
 
 // A fault that the test asked for, recorded like a failure of the call itself.
 bool Faulted(PlatformCall call) {
@@ -73,46 +72,58 @@ bool Faulted(PlatformCall call) {
     return true;
 }
 
-// Sockets that a call is blocked on. The program closes a socket from one thread to
-// end a receive or send that another thread is blocked in. Closing the descriptor under
-// that call would let the system hand its number to the next socket or file while the
-// call, or the loop around it, still uses it; so closesocket shuts the socket down at
-// once (which ends the blocked call) and the call that leaves last closes it.
-struct SocketUse {
+// The program's SOCKET values are numbers that this layer hands out and never reuses,
+// each standing for a descriptor. The program closes a socket from one thread to end a
+// receive or send that another thread is blocked in, and that other thread may still
+// hold the number afterwards: with descriptors as numbers, the system could by then have
+// given the same descriptor to the next connection, and the old thread would read or
+// write someone else's stream. So a number, once closed, names nothing any more; and its
+// descriptor is shut down at once (which ends a blocked call) but closed only when the
+// last call inside it has left.
+struct SocketRecord {
+    int fd = -1;
     int calls = 0;
-    bool closeRequested = false;
+    bool closed = false;
 };
 std::mutex socketsLock;
-std::unordered_map<int, SocketUse> socketsInUse;
+std::unordered_map<winsock::SOCKET, SocketRecord> sockets;
+winsock::SOCKET nextSocket = 1;
 
-// Marks the socket busy for the length of one call; refuses a socket being closed.
+winsock::SOCKET Register(int fd) {
+    std::lock_guard<std::mutex> guard(socketsLock);
+    winsock::SOCKET s = nextSocket++;
+    sockets[s].fd = fd;
+    return s;
+}
+
+// Holds the socket's descriptor for the length of one call; refuses a number that is
+// closed or never was one.
 class SocketCall {
 public:
-    explicit SocketCall(winsock::SOCKET s) : fd_(static_cast<int>(s)) {
+    explicit SocketCall(winsock::SOCKET s) : s_(s) {
         std::lock_guard<std::mutex> guard(socketsLock);
-        SocketUse& use = socketsInUse[fd_];
-        if (use.closeRequested) {
-            refused_ = true;
-            return;
-        }
-        ++use.calls;
+        auto found = sockets.find(s);
+        if (found == sockets.end() || found->second.closed) return;
+        ++found->second.calls;
+        fd_ = found->second.fd;
     }
     ~SocketCall() {
-        if (refused_) return;
+        if (fd_ < 0) return;
         std::lock_guard<std::mutex> guard(socketsLock);
-        auto found = socketsInUse.find(fd_);
-        if (--found->second.calls > 0) return;
-        if (found->second.closeRequested) ::close(fd_);  // never retried
-        socketsInUse.erase(found);
+        auto found = sockets.find(s_);
+        if (--found->second.calls > 0 || !found->second.closed) return;
+        ::close(fd_);  // never retried
+        sockets.erase(found);
     }
     SocketCall(const SocketCall&) = delete;
     SocketCall& operator=(const SocketCall&) = delete;
-    // True when the socket is being closed: the call fails without touching it.
-    bool Refused() const { return refused_; }
+    // True when the number names no open socket: the call fails without touching any.
+    bool Refused() const { return fd_ < 0; }
+    int Fd() const { return fd_; }
 
 private:
-    int fd_;
-    bool refused_ = false;
+    winsock::SOCKET s_;
+    int fd_ = -1;
 };
 
 }  // namespace
@@ -131,17 +142,21 @@ int WSAGetLastError() { return lastSocketError; }
 SOCKET socket(int family, int type, int protocol) {
     int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
     if (fd < 0) return Fail(errno);
-    return fd;
+    return Register(fd);
 }
 
 int bind(SOCKET s, const sockaddr* address, int length) {
-    if (::bind(Fd(s), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) != 0)
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    if (::bind(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) != 0)
         return Fail(errno);
     return 0;
 }
 
 int listen(SOCKET s, int backlog) {
-    if (::listen(Fd(s), backlog) != 0) return Fail(errno);
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    if (::listen(call.Fd(), backlog) != 0) return Fail(errno);
     return 0;
 }
 
@@ -154,7 +169,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     socklen_t size = length != nullptr ? static_cast<socklen_t>(*length) : 0;
     int fd;
     do {
-        fd = ::accept4(Fd(s), reinterpret_cast<::sockaddr*>(address), length != nullptr ? &size : nullptr,
+        fd = ::accept4(call.Fd(), reinterpret_cast<::sockaddr*>(address), length != nullptr ? &size : nullptr,
                        SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
@@ -162,13 +177,15 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
         return INVALID_SOCKET;
     }
     if (length != nullptr) *length = static_cast<int>(size);
-    return fd;
+    return Register(fd);
 }
 
 int getsockname(SOCKET s, sockaddr* address, int* length) {
     if (length == nullptr) return Fail(EINVAL);
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
     socklen_t size = static_cast<socklen_t>(*length);
-    if (::getsockname(Fd(s), reinterpret_cast<::sockaddr*>(address), &size) != 0) return Fail(errno);
+    if (::getsockname(call.Fd(), reinterpret_cast<::sockaddr*>(address), &size) != 0) return Fail(errno);
     *length = static_cast<int>(size);
     return 0;
 }
@@ -179,17 +196,17 @@ int connect(SOCKET s, const sockaddr* address, int length) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
     if (Faulted(platform_testing::CALL_CONNECT)) return SOCKET_ERROR;
-    if (::connect(Fd(s), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) == 0)
+    if (::connect(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) == 0)
         return 0;
     if (errno != EINTR) return Fail(errno);
     for (;;) {
-        pollfd waiting{Fd(s), POLLOUT, 0};
+        pollfd waiting{call.Fd(), POLLOUT, 0};
         int ready = ::poll(&waiting, 1, -1);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Fail(errno);
         int error = 0;
         socklen_t size = sizeof error;
-        if (::getsockopt(Fd(s), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Fail(errno);
+        if (::getsockopt(call.Fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Fail(errno);
         if (error != 0) return Fail(error);
         return 0;
     }
@@ -204,7 +221,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     if (length < 0) return Fail(EINVAL);
     int done = 0;
     while (done < length) {
-        ssize_t sent = ::send(Fd(s), buffer + done, static_cast<size_t>(length - done), flags | MSG_NOSIGNAL);
+        ssize_t sent = ::send(call.Fd(), buffer + done, static_cast<size_t>(length - done), flags | MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0) return Fail(errno);
         done += static_cast<int>(sent);
@@ -219,7 +236,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     if (length < 0) return Fail(EINVAL);
     ssize_t got;
     do {
-        got = ::recv(Fd(s), buffer, static_cast<size_t>(length), flags);
+        got = ::recv(call.Fd(), buffer, static_cast<size_t>(length), flags);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return Fail(errno);
     return static_cast<int>(got);
@@ -231,7 +248,7 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     if (length < 0) return Fail(EINVAL);
     ssize_t sent;
     do {
-        sent = ::sendto(Fd(s), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+        sent = ::sendto(call.Fd(), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
                         reinterpret_cast<const ::sockaddr*>(to), static_cast<socklen_t>(toLength));
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) return Fail(errno);
@@ -245,7 +262,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     socklen_t size = fromLength != nullptr ? static_cast<socklen_t>(*fromLength) : 0;
     ssize_t got;
     do {
-        got = ::recvfrom(Fd(s), buffer, static_cast<size_t>(length), flags, reinterpret_cast<::sockaddr*>(from),
+        got = ::recvfrom(call.Fd(), buffer, static_cast<size_t>(length), flags, reinterpret_cast<::sockaddr*>(from),
                          fromLength != nullptr ? &size : nullptr);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return Fail(errno);
@@ -255,20 +272,24 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
 
 // Options are set only as the program asks: no SO_REUSEADDR unless it asks for it.
 int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
     if (level == SOL_SOCKET && name == SO_RCVTIMEO) {
         DWORD milliseconds = 0;
         if (value == nullptr || length < static_cast<int>(sizeof milliseconds)) return Fail(EINVAL);
         std::memcpy(&milliseconds, value, sizeof milliseconds);
         timeval timeout{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000) * 1000};
-        if (::setsockopt(Fd(s), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return Fail(errno);
+        if (::setsockopt(call.Fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return Fail(errno);
         return 0;
     }
-    if (::setsockopt(Fd(s), level, name, value, static_cast<socklen_t>(length)) != 0) return Fail(errno);
+    if (::setsockopt(call.Fd(), level, name, value, static_cast<socklen_t>(length)) != 0) return Fail(errno);
     return 0;
 }
 
 int shutdown(SOCKET s, int how) {
-    if (::shutdown(Fd(s), how) != 0) return Fail(errno);
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    if (::shutdown(call.Fd(), how) != 0) return Fail(errno);
     return 0;
 }
 
@@ -277,16 +298,17 @@ int shutdown(SOCKET s, int how) {
 // descriptor (see SocketCall). close is never retried: the descriptor is released even
 // when close reports EINTR, and a retry could close another's.
 int closesocket(SOCKET s) {
-    if (s < 0) return Fail(EBADF);
     std::lock_guard<std::mutex> guard(socketsLock);
-    auto found = socketsInUse.find(Fd(s));
-    if (found != socketsInUse.end() && found->second.closeRequested) return Fail(EBADF);  // closed already
-    ::shutdown(Fd(s), SHUT_RDWR);  // fails harmlessly on a socket that never connected
-    if (found != socketsInUse.end()) {
-        found->second.closeRequested = true;
+    auto found = sockets.find(s);
+    if (found == sockets.end() || found->second.closed) return Fail(ENOTSOCK);  // closed already, or never open
+    ::shutdown(found->second.fd, SHUT_RDWR);  // fails harmlessly on a socket that never connected
+    if (found->second.calls > 0) {
+        found->second.closed = true;
         return 0;
     }
-    if (::close(Fd(s)) != 0 && errno != EINTR) return Fail(errno);
+    int closed = ::close(found->second.fd);
+    sockets.erase(found);
+    if (closed != 0 && errno != EINTR) return Fail(errno);
     return 0;
 }
 

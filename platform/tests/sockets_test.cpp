@@ -105,6 +105,28 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
     EXPECT_EQ(accepted.load(), INVALID_SOCKET);
 }
 
+// Stop closes a connection that a worker still holds the number of. The next
+// connection may get the same descriptor from the system; the worker's next call on its
+// old number must fail, not read the new connection's stream.
+TEST_F(Sockets, AClosedNumberNamesNoLaterSocket) {
+    Pair old = Connected();
+    ASSERT_NE(old.server, INVALID_SOCKET);
+    EXPECT_EQ(closesocket(old.server), 0);
+    EXPECT_EQ(closesocket(old.server), SOCKET_ERROR) << "closed once only";
+    Pair next = Connected();
+    ASSERT_NE(next.server, INVALID_SOCKET);
+    EXPECT_NE(next.server, old.server);
+    DWORD timeout = 2000;  // a stolen byte would otherwise leave the last recv waiting
+    setsockopt(next.server, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    ASSERT_EQ(send(next.client, "x", 1, 0), 1);
+    char byte = 0;
+    EXPECT_EQ(recv(old.server, &byte, 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(send(old.server, "y", 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(recv(next.server, &byte, 1, 0), 1);
+    EXPECT_EQ(byte, 'x');
+    for (SOCKET s : {old.client, next.client, next.server}) closesocket(s);
+}
+
 TEST_F(Sockets, FailuresGiveWinsockNumbers) {
     // A port that is bound but not listening refuses connections.
     SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
