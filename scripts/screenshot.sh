@@ -49,8 +49,9 @@ in_ns() { $sudo ip netns exec "$ns" "$@"; }
 display=90
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
 
-# "ip netns exec" runs its command in its own place, so $! is the server's own id.
-in_ns Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp >"$home/xvfb.log" 2>&1 &
+# "ip netns exec" runs its command in its own place, so $! is the server's own id (not
+# through in_ns: a backgrounded function would give the id of a subshell).
+$sudo ip netns exec "$ns" Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp >"$home/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do
   in_ns xdpyinfo -display ":$display" >/dev/null 2>&1 && break
@@ -60,7 +61,7 @@ in_ns xdpyinfo -display ":$display" >/dev/null 2>&1 || { echo "Xvfb did not star
 
 mkdir -p "$home"/{config,cache,data,runtime}
 chmod 700 "$home/runtime"
-in_ns env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+$sudo ip netns exec "$ns" env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
   XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
   "$program" >"$home/program.log" 2>&1 &
 app=$!
