@@ -16,10 +16,10 @@
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "transfer/receiver.h"
 #include "transfer/sender.h"
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
-#include "shell/user_messages.h"
-#include "transfer/path_helpers.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/user_messages.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 

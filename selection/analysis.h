@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/winuser.h"
-#include "selection/send_list.h"
+#include "core/send_list.h"
 
 // Runs the "Wait..." dialog over owner while a thread of its own analyses the selection.
 // Returns the complete send list, or null when the user cancelled (stopRequested set).

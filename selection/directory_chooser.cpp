@@ -14,15 +14,14 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/pocket_dialog.h"
-#include "shell/app_state.h"
-#include "shell/settings.h"
+#include "core/app_state.h"
+#include "core/settings.h"
 
 namespace {
 
 // The four images of picture 129.
 enum FolderImage { IMAGE_CLOSED = 0, IMAGE_OPEN = 1, IMAGE_CLOSED_SELECTED = 2, IMAGE_OPEN_SELECTED = 3 };
 constexpr int folderImageWidth = 13;
-constexpr DWORD directoryBytes = 520;
 
 // The name of each node as the listing gave it. Paths are made from these rather than
 // from the nodes' texts: a name that is not valid UTF-8 may not survive the trip
@@ -110,7 +109,7 @@ void ChooseSelectedFolder(HWND dialog) {
         return;
     }
     SetDlgItemTextW(appState.mainDialog.load(), IDC_STORE_PATH, path.c_str());
-    WriteSettingText(L"Directory", path, directoryBytes);
+    WriteSettingText(directorySetting, path);
     EndChooser(dialog);
 }
 

@@ -10,18 +10,17 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/pocket_dialog.h"
-#include "shell/app_state.h"
-#include "shell/settings.h"
-#include "shell/user_messages.h"
-#include "transfer/path_helpers.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/user_messages.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 
 // Directories stand in the list as their name after this marker; no file name can
 // begin with it.
 constexpr wchar_t directoryMarker = L'/';
-constexpr DWORD lastFileBytes = 520;
 constexpr LONG browserFontHeight = 22;
 
 bool AtRoot() { return browsePath == L"/"; }
@@ -109,7 +108,7 @@ void EnterTappedDirectory(HWND dialog) {
 // sent twice. An entry whose path would not fit a selection entry is left out, and the
 // user is told which.
 void AddMarkedEntries(HWND dialog) {
-    WriteSettingText(L"LastFile", browsePath, lastFileBytes);
+    WriteSettingText(lastFileSetting, browsePath);
 
     HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
     LRESULT marked = SendMessageW(list, LB_GETSELCOUNT, 0, 0);

@@ -2,7 +2,7 @@
 #include "selection/pocket_dialog.h"
 
 #include "platform/aygshell.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 bool SetUpPocketDialog(HWND dialog, UINT menuBarId) {
     SHINITDLGINFO init{};

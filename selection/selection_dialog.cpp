@@ -12,10 +12,10 @@
 #include "resources/resource_ids.h"
 #include "selection/file_browser.h"
 #include "selection/pocket_dialog.h"
-#include "shell/app_state.h"
-#include "shell/user_messages.h"
-#include "transfer/path_helpers.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/user_messages.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 

@@ -4,20 +4,11 @@
 #include "resources/resource_ids.h"
 #include "selection/directory_chooser.h"
 #include "selection/selection_dialog.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "shell/settings.h"
-#include "shell/user_messages.h"
+#include "core/settings.h"
+#include "core/user_messages.h"
 #include "transfer/sender.h"
-
-namespace {
-
-// An address is at most 15 characters ("255.255.255.255"); the value is written as 66
-// bytes: the text, its terminator and zero fill.
-constexpr int RECIPIENT_MAX_CHARACTERS = 15;
-constexpr DWORD IP_DATA_BYTES = 66;
-
-}  // namespace
 
 void ChooseFiles(HWND dialog) {
     DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(IDD_SELECTION), dialog, SelectionDialogProc, 0);
@@ -34,10 +25,10 @@ void SendToRecipient(HWND dialog) {
         ShowError(LoadResString(IDS_SPECIFY_RECIPIENT));
         return;
     }
-    WCHAR recipient[RECIPIENT_MAX_CHARACTERS + 1] = {};
-    GetDlgItemTextW(dialog, IDC_RECIPIENT, recipient, RECIPIENT_MAX_CHARACTERS + 1);
+    WCHAR recipient[ADDRESS_MAX_CHARACTERS + 1] = {};
+    GetDlgItemTextW(dialog, IDC_RECIPIENT, recipient, ADDRESS_MAX_CHARACTERS + 1);
     // A settings file that cannot be written costs only the remembered address.
-    WriteSettingText(L"IP", recipient, IP_DATA_BYTES);
+    WriteSettingText(ipSetting, recipient);
     StartSend();
 }
 

@@ -7,18 +7,12 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
-#include "shell/settings.h"
-#include "shell/user_messages.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/user_messages.h"
 #include "transfer/receiver.h"
 
 namespace {
-
-// Reading limits of the settings values, in bytes as the registry counts them: a
-// larger value is treated as absent.
-constexpr DWORD DIRECTORY_READ_LIMIT = 522;
-constexpr DWORD IP_READ_LIMIT = 100;
-constexpr DWORD LAST_FILE_READ_LIMIT = 522;
 
 void StartThread(LPTHREAD_START_ROUTINE routine) {
     HANDLE thread = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
@@ -76,10 +70,10 @@ void ShowOwnAddress(HWND dialog) {
 // Each value is taken on its own: a missing or oversized one leaves its box empty.
 void LoadSettings(HWND dialog) {
     std::wstring text;
-    if (ReadSettingText(L"Directory", DIRECTORY_READ_LIMIT, text))
+    if (ReadSettingText(directorySetting, text))
         SetDlgItemTextW(dialog, IDC_STORE_PATH, text.c_str());
-    if (ReadSettingText(L"IP", IP_READ_LIMIT, text)) SetDlgItemTextW(dialog, IDC_RECIPIENT, text.c_str());
-    if (ReadSettingText(L"LastFile", LAST_FILE_READ_LIMIT, text) && !text.empty()) browsePath = text;
+    if (ReadSettingText(ipSetting, text)) SetDlgItemTextW(dialog, IDC_RECIPIENT, text.c_str());
+    if (ReadSettingText(lastFileSetting, text) && !text.empty()) browsePath = text;
 }
 
 void SetUpMainDialog(HWND dialog) {

@@ -8,9 +8,9 @@
 #include "platform/winsock.h"
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "shell/user_messages.h"
+#include "core/user_messages.h"
 
 namespace {
 

@@ -6,18 +6,17 @@
 
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
-#include "shell/user_messages.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/user_messages.h"
+#include "core/text_helpers.h"
 #include "transfer/transfer_stream.h"
 
 namespace {
 
-constexpr int OWN_ADDRESS_CHARS = 15;
-
 std::string OwnAddress() {
-    WCHAR text[OWN_ADDRESS_CHARS + 1];
-    UINT length = GetDlgItemTextW(appState.mainWindow.load(), IDC_OWN_IP, text, OWN_ADDRESS_CHARS + 1);
+    WCHAR text[ADDRESS_MAX_CHARACTERS + 1];
+    UINT length = GetDlgItemTextW(appState.mainWindow.load(), IDC_OWN_IP, text, ADDRESS_MAX_CHARACTERS + 1);
     return Narrow(std::wstring(text, length));
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "selection/send_list.h"
+#include "core/send_list.h"
 
 constexpr int64_t READ_AHEAD_FILE_MAX = 64 * 1024;  // larger files are left to the sender
 

@@ -21,11 +21,12 @@
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
-#include "shell/app_state.h"
-#include "shell/user_messages.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/user_messages.h"
 #include "transfer/piece_pipeline.h"
 #include "transfer/read_ahead.h"
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
 
@@ -33,7 +34,6 @@ namespace {
 
 // Bytes gathered before they are handed on to be sent.
 constexpr size_t OUTGOING_PIECE = 1024 * 1024;
-constexpr int RECIPIENT_CHARS = 15;
 constexpr int READ_WORKERS = 4;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
@@ -166,8 +166,8 @@ bool RecipientAddress(const std::string& recipient, in_addr& address) {
 }
 
 std::string RecipientText(HWND window) {
-    WCHAR text[RECIPIENT_CHARS + 1];
-    UINT length = GetDlgItemTextW(window, IDC_RECIPIENT, text, RECIPIENT_CHARS + 1);
+    WCHAR text[ADDRESS_MAX_CHARACTERS + 1];
+    UINT length = GetDlgItemTextW(window, IDC_RECIPIENT, text, ADDRESS_MAX_CHARACTERS + 1);
     return Narrow(std::wstring(text, length));
 }
 

@@ -1,7 +1,7 @@
 // Where a received record is stored under the store path.
 #include "transfer/stored_path.h"
 
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "shell/user_messages.h"
+#include "core/user_messages.h"
 
 namespace {
 

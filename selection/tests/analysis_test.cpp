@@ -12,7 +12,7 @@
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include "resources/resource_ids.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "shell/app_state.h"
-#include "shell/settings.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/text_helpers.h"
 
 namespace {
 
@@ -66,14 +66,14 @@ std::string SelectedPath(HWND tree) {
 
 std::wstring Directory() {
     std::wstring text;
-    return ReadSettingText(L"Directory", 520, text) ? text : L"(none)";
+    return ReadSettingText(directorySetting, text) ? text : L"(none)";
 }
 
 class DirectoryChooserTest : public testing::Test {
 protected:
     void SetUp() override {
         UseProgramResources();
-        WriteSettingText(L"Directory", L"(unchanged)", 520);
+        WriteSettingText(directorySetting, L"(unchanged)");
         tree.MakeFile("Storage Card/Inbox/mail.txt");
         tree.MakeFile("Storage Card/Outbox/sent/old.txt");
         tree.MakeFile("Storage Card/notes.txt");

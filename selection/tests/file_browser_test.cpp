@@ -11,9 +11,9 @@
 #include "resources/resource_ids.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "shell/app_state.h"
-#include "shell/settings.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/text_helpers.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool UpEnabled(HWND dialog) { return IsWindowEnabled(GetDlgItem(dialog, IDC_UP))
 
 std::wstring LastFile() {
     std::wstring text;
-    return ReadSettingText(L"LastFile", 520, text) ? text : L"(none)";
+    return ReadSettingText(lastFileSetting, text) ? text : L"(none)";
 }
 
 void RunBrowser(const DialogDriver& driver) { RunDialog(IDD_BROWSER, BrowserDialogProc, nullptr, {{IDD_BROWSER, driver}}); }
@@ -63,7 +63,7 @@ protected:
         appState.selectedFiles = 0;
         appState.selectedFolders = 0;
         browsePath = L"/";
-        WriteSettingText(L"LastFile", L"(unchanged)", 520);
+        WriteSettingText(lastFileSetting, L"(unchanged)");
         tree.MakeFile("Music/a.mp3", 3);
         tree.MakeFile("Music/b.mp3", 4);
         tree.MakeFile("Music/Rock/c.mp3", 5);

@@ -15,8 +15,8 @@
 #include "selection/file_browser.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "shell/app_state.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/text_helpers.h"
 
 namespace {
 

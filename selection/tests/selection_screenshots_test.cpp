@@ -18,8 +18,8 @@
 #include "selection/selection_dialog.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "shell/app_state.h"
-#include "transfer/text_helpers.h"
+#include "core/app_state.h"
+#include "core/text_helpers.h"
 
 namespace {
 

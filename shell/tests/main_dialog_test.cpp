@@ -12,10 +12,10 @@
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/main_dialog.h"
 #include "shell/tests/support/shell_fixture.h"
-#include "shell/user_messages.h"
+#include "core/user_messages.h"
 #include "transfer/sender.h"
 
 using platform_testing::MenuItemEnabled;

@@ -7,7 +7,7 @@
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/main_dialog.h"
 #include "shell/tests/support/shell_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "transfer/receiver.h"
 #include "transfer/tests/support/test_main_window.h"
 

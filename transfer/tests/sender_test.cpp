@@ -9,7 +9,7 @@
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "transfer/sender.h"
 #include "transfer/tests/support/test_main_window.h"
 

@@ -3,7 +3,7 @@
 #include "platform/entry.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 INT_PTR RunDialog(WORD templateId, DLGPROC handler, HWND owner, const std::map<WORD, DialogDriver>& drivers) {
     platform_testing::SetDialogHook([&drivers](HWND dialog, WORD id) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace fs = std::filesystem;
 

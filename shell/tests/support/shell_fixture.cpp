@@ -7,9 +7,9 @@
 #include "platform/winreg.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "shell/user_messages.h"
+#include "core/user_messages.h"
 #include "transfer/sender.h"
 
 BoxRecorder& BoxRecorder::Instance() {

@@ -19,9 +19,9 @@
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 

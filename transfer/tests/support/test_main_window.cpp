@@ -11,7 +11,7 @@
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace transfer_test {
 namespace {

@@ -1,5 +1,5 @@
 // The path helpers from a table, and the file helpers on a small tree of real files.
-#include "transfer/path_helpers.h"
+#include "core/path_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 

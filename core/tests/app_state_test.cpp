@@ -6,8 +6,8 @@
 
 #include "platform/entry.h"
 #include "resources/resource_parts.h"
-#include "shell/app_state.h"
-#include "shell/user_messages.h"
+#include "core/app_state.h"
+#include "core/user_messages.h"
 
 struct RangeCase {
     const char* name;

@@ -11,7 +11,7 @@
 
 #include "platform/winsock.h"
 #include "platform/winuser.h"
-#include "selection/send_list.h"
+#include "core/send_list.h"
 
 class Advertisiment;
 

@@ -1,5 +1,5 @@
 // The global state record and the small helpers that go with it.
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Text helpers over narrow texts. They keep no state and may run on any thread.
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 #include "platform/winbase.h"
 

@@ -1,5 +1,5 @@
 // The text helpers, from tables of named cases.
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 #include <gtest/gtest.h>
 

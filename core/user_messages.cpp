@@ -1,5 +1,5 @@
 // Texts by number, the Send/Stop switch and the error box.
-#include "shell/user_messages.h"
+#include "core/user_messages.h"
 
 #include <cstdarg>
 #include <cwchar>
@@ -7,7 +7,7 @@
 #include "platform/aygshell.h"
 #include "platform/resources.h"
 #include "resources/resource_ids.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 std::wstring LoadResString(UINT id) {
     WCHAR buffer[140];

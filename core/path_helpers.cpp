@@ -1,10 +1,10 @@
 // Path and file helpers. "/" separates a path's components; a backslash is an ordinary
 // character of a file name. (The receiver takes both as separators in a Directory value
 // from the wire; that is its own rule, not these helpers'.)
-#include "transfer/path_helpers.h"
+#include "core/path_helpers.h"
 
 #include "platform/winbase.h"
-#include "transfer/text_helpers.h"
+#include "core/text_helpers.h"
 
 std::string FileNameOf(const std::string& path) {
     size_t slash = path.rfind('/');
