@@ -33,8 +33,8 @@ void FailWith(int error) { SetLastError(SystemErrorOf(error)); }
 
 // Seconds and nanoseconds since 1970 as 100-nanosecond ticks since 1601.
 FILETIME FileTimeOf(const timespec& time) {
-    constexpr int64_t ticksTo1970 = 116444736000000000LL;
-    uint64_t ticks = static_cast<uint64_t>(ticksTo1970 + int64_t(time.tv_sec) * 10000000 + time.tv_nsec / 100);
+    constexpr int64_t TICKS_TO_1970 = 116444736000000000LL;
+    uint64_t ticks = static_cast<uint64_t>(TICKS_TO_1970 + int64_t(time.tv_sec) * 10000000 + time.tv_nsec / 100);
     return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 

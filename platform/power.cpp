@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int inhibitTimeoutMs = 1500;
+constexpr int INHIBIT_TIMEOUT_MS = 1500;
 
 std::mutex powerLock;
 int unattendedCount = 0;
@@ -59,7 +59,7 @@ int TakeSleepInhibitor() {
                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
             call << QStringLiteral("sleep") << QStringLiteral("Pelican Courier")
                  << QStringLiteral("File transfer in progress") << QStringLiteral("block");
-            QDBusMessage reply = bus.call(call, QDBus::Block, inhibitTimeoutMs);
+            QDBusMessage reply = bus.call(call, QDBus::Block, INHIBIT_TIMEOUT_MS);
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
                 QDBusUnixFileDescriptor lock = reply.arguments().first().value<QDBusUnixFileDescriptor>();
                 if (lock.isValid()) fd = lock.takeFileDescriptor();

@@ -36,23 +36,23 @@ const MenuBarButtonTemplate okButtons[] = {
     {IDM_OK, IDS_OK, MENUBAR_BUTTON_ENABLED, 0, 0},
 };
 
-constexpr DWORD popupStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD POPUP_STYLE = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 }  // namespace
 
 const DLGTEMPLATE selectionDialogTemplate = {
-    IDD_SELECTION, popupStyle, L"Dialog", 156, 177, L"MS Shell Dlg", 8,
+    IDD_SELECTION, POPUP_STYLE, L"Dialog", 156, 177, L"MS Shell Dlg", 8,
     selectionItems, int(sizeof selectionItems / sizeof selectionItems[0]),
 };
 
 const DLGTEMPLATE browserDialogTemplate = {
-    IDD_BROWSER, popupStyle, L"Dialog", 161, 214, L"MS Shell Dlg", 8,
+    IDD_BROWSER, POPUP_STYLE, L"Dialog", 161, 214, L"MS Shell Dlg", 8,
     browserItems, int(sizeof browserItems / sizeof browserItems[0]),
 };
 
 // The chooser's tree is created by the dialog itself at set-up.
 const DLGTEMPLATE chooserDialogTemplate = {
-    IDD_CHOOSER, popupStyle, L"SelectDir", 156, 177, L"MS Shell Dlg", 8, nullptr, 0,
+    IDD_CHOOSER, POPUP_STYLE, L"SelectDir", 156, 177, L"MS Shell Dlg", 8, nullptr, 0,
 };
 
 const MenuBarTemplate cancelOkMenuBar = {

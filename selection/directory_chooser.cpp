@@ -21,7 +21,7 @@ namespace {
 
 // The four images of picture 129.
 enum FolderImage { IMAGE_CLOSED = 0, IMAGE_OPEN = 1, IMAGE_CLOSED_SELECTED = 2, IMAGE_OPEN_SELECTED = 3 };
-constexpr int folderImageWidth = 13;
+constexpr int FOLDER_IMAGE_WIDTH = 13;
 
 // The name of each node as the listing gave it. Paths are made from these rather than
 // from the nodes' texts: a name that is not valid UTF-8 may not survive the trip
@@ -69,7 +69,7 @@ BOOL SetUpChooser(HWND dialog) {
     std::wstring storePath = StorePathOfMainDialog();
     ExpandToPath(tree, storePath.empty() ? L"/" : storePath);
 
-    HIMAGELIST images = ImageList_LoadImage(appState.instance, MAKEINTRESOURCEW(IDB_FOLDERS), folderImageWidth, 3,
+    HIMAGELIST images = ImageList_LoadImage(appState.instance, MAKEINTRESOURCEW(IDB_FOLDERS), FOLDER_IMAGE_WIDTH, 3,
                                             RGB(255, 255, 255), IMAGE_BITMAP, LR_DEFAULTCOLOR);
     SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(images));
 
@@ -103,9 +103,9 @@ void NodeExpandedOrCollapsed(HWND dialog, const NMTREEVIEWW* change) {
 void ChooseSelectedFolder(HWND dialog) {
     HWND tree = TreeOf(dialog);
     std::wstring path = NodePath(tree, NextItem(tree, TVGN_CARET, nullptr));
-    if (path.size() > maxDirectoryChars) {
+    if (path.size() > MAX_DIRECTORY_CHARS) {
         ShowDialogError(dialog, L"This folder cannot be the store path: its path is longer than " +
-                                    std::to_wstring(maxDirectoryChars) + L" characters.\n" + path);
+                                    std::to_wstring(MAX_DIRECTORY_CHARS) + L" characters.\n" + path);
         return;
     }
     SetDlgItemTextW(appState.mainDialog.load(), IDC_STORE_PATH, path.c_str());
@@ -154,7 +154,7 @@ INT_PTR DirectoryChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 void PopulateNode(HWND tree, HTREEITEM node) {
     std::wstring path = NodePath(tree, node);
-    if (path.size() > maxDirectoryChars) return;
+    if (path.size() > MAX_DIRECTORY_CHARS) return;
     std::wstring pattern = path + L"*";
     WIN32_FIND_DATAW entry{};
     HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
@@ -171,7 +171,7 @@ void PopulateNode(HWND tree, HTREEITEM node) {
 
 bool AddPlaceholderChild(HWND tree, HTREEITEM node, const std::wstring& directory) {
     // A folder too deep to be stored into is not offered for going deeper.
-    if (!node || directory.size() > maxDirectoryChars) return false;
+    if (!node || directory.size() > MAX_DIRECTORY_CHARS) return false;
     std::wstring pattern = directory + L"*";
     WIN32_FIND_DATAW entry{};
     HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);

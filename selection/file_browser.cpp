@@ -20,8 +20,8 @@ namespace {
 
 // Directories stand in the list as their name after this marker; no file name can
 // begin with it.
-constexpr wchar_t directoryMarker = L'/';
-constexpr LONG browserFontHeight = 22;
+constexpr wchar_t DIRECTORY_MARKER = L'/';
+constexpr LONG BROWSER_FONT_HEIGHT = 22;
 
 bool AtRoot() { return browsePath == L"/"; }
 
@@ -48,7 +48,7 @@ void EnlargeListFont(HWND list) {
         LOGFONTW description{};
         HFONT current = HFONT(SendMessageW(list, WM_GETFONT, 0, 0));
         if (current) GetObjectW(current, sizeof description, &description);
-        description.lfHeight = browserFontHeight;
+        description.lfHeight = BROWSER_FONT_HEIGHT;
         if (description.lfWeight == 0) description.lfWeight = FW_NORMAL;
         largeFont = CreateFontIndirectW(&description);
     }
@@ -60,7 +60,7 @@ void EnlargeListFont(HWND list) {
 void SettleBrowsePath() {
     if (browsePath.empty() || browsePath.back() != L'/') BrowseUp();
     if (AtRoot()) return;
-    if (browsePath.empty() || browsePath.front() != L'/' || browsePath.size() > maxDirectoryChars ||
+    if (browsePath.empty() || browsePath.front() != L'/' || browsePath.size() > MAX_DIRECTORY_CHARS ||
         !DirectoryHasEntries(browsePath))
         browsePath = L"/";
 }
@@ -89,14 +89,14 @@ void EnterTappedDirectory(HWND dialog) {
     LRESULT tapped = SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (tapped == LB_ERR) return;
     std::wstring text = ItemText(tapped);
-    if (text.empty() || text.front() != directoryMarker) return;
+    if (text.empty() || text.front() != DIRECTORY_MARKER) return;
 
     std::wstring entered = browsePath;
     if (!entered.empty()) entered.pop_back();
     entered += text + L"/";
-    if (entered.size() > maxDirectoryChars) {
+    if (entered.size() > MAX_DIRECTORY_CHARS) {
         ShowDialogError(dialog, L"This folder cannot be opened: its path would be longer than " +
-                                    std::to_wstring(maxDirectoryChars) + L" characters.\n" + entered);
+                                    std::to_wstring(MAX_DIRECTORY_CHARS) + L" characters.\n" + entered);
         return;
     }
     browsePath = entered;
@@ -120,10 +120,10 @@ void AddMarkedEntries(HWND dialog) {
     std::wstring refused;
     for (int index : indexes) {
         std::wstring name = ItemText(index);
-        if (!name.empty() && name.front() == directoryMarker) name.erase(0, 1);
+        if (!name.empty() && name.front() == DIRECTORY_MARKER) name.erase(0, 1);
         std::wstring wide = browsePath + name;
         std::string path = Narrow(wide);
-        if (path.size() > maxSelectionBytes) {
+        if (path.size() > MAX_SELECTION_BYTES) {
             refused += L"\n" + wide;
             continue;
         }
@@ -135,7 +135,7 @@ void AddMarkedEntries(HWND dialog) {
     }
     if (!refused.empty())
         ShowDialogError(dialog, L"Not added, because their paths would be longer than " +
-                                    std::to_wstring(maxSelectionBytes) + L" bytes:" + refused);
+                                    std::to_wstring(MAX_SELECTION_BYTES) + L" bytes:" + refused);
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ void FillBrowserList(HWND dialog) {
         do {
             std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..") continue;
-            std::wstring text = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? directoryMarker + name : name;
+            std::wstring text = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? DIRECTORY_MARKER + name : name;
             // The list files the item in its sorted place and says where.
             LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, LPARAM(text.c_str()));
             if (index >= 0 && size_t(index) <= browserItems.size())

@@ -9,9 +9,9 @@
 
 // A directory path (the browser's current directory, a store path) is kept with its
 // terminator in 260 wide characters, as "LastFile" and "Directory" hold it.
-constexpr size_t maxDirectoryChars = MAX_PATH - 1;
+constexpr size_t MAX_DIRECTORY_CHARS = MAX_PATH - 1;
 // A selection entry is at most 260 bytes of UTF-8.
-constexpr size_t maxSelectionBytes = MAX_PATH;
+constexpr size_t MAX_SELECTION_BYTES = MAX_PATH;
 
 // Lets the shell make the dialog full-screen with a Done button, gives it the menu bar
 // of that definition and takes the Back key over (it then only sends WM_HOTKEY).
