@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/text_helpers.h"
 #include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
 #include "transfer/receiver.h"
 #include "transfer/sender.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -33,8 +33,9 @@ const DialogItemTemplate windowItems[] = {
     {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE, L"", 7, 90, 127, 14, 0},
 };
 const DLGTEMPLATE windowTemplate = {
-    IDD_MAIN, WS_POPUP, L"Pelican Courier bench", 161, 167, L"MS Shell Dlg", 8,
-    windowItems, int(sizeof windowItems / sizeof windowItems[0]),
+    IDD_MAIN, WS_POPUP,    L"Pelican Courier bench",
+    161,      167,         L"MS Shell Dlg",
+    8,        windowItems, int(sizeof windowItems / sizeof windowItems[0]),
 };
 
 std::string Environment(const char* name) {

@@ -11,8 +11,6 @@ void CloseSharedSocket(std::atomic<SOCKET>& field) {
     if (s != INVALID_SOCKET) closesocket(s);
 }
 
-int RandomInRange(int low, int high) {
-    return low + (std::rand() % (high - low + 1));
-}
+int RandomInRange(int low, int high) { return low + (std::rand() % (high - low + 1)); }
 
 void Trace(const char*, bool) {}

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/send_list.h"
 #include "platform/winsock.h"
 #include "platform/winuser.h"
-#include "core/send_list.h"
 
 class Advertisiment;
 

@@ -3,8 +3,8 @@
 // from the wire; that is its own rule, not these helpers'.)
 #include "core/path_helpers.h"
 
-#include "platform/winbase.h"
 #include "core/text_helpers.h"
+#include "platform/winbase.h"
 
 std::string FileNameOf(const std::string& path) {
     size_t slash = path.rfind('/');

@@ -30,8 +30,8 @@ bool WriteSettingText(const Setting& setting, const std::wstring& text) {
     const DWORD dataBytes = setting.writeBytes;
     HKEY key;
     DWORD disposition;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, settingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                        nullptr, &key, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, settingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key, &disposition) != ERROR_SUCCESS)
         return false;
     std::vector<WCHAR> data(dataBytes / 2 + 1, L'\0');
     text.copy(data.data(), std::min(text.size(), data.size() - 1));

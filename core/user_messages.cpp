@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "core/app_state.h"
 #include "platform/aygshell.h"
 #include "platform/resources.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
 
 std::wstring LoadResString(UINT id) {
     WCHAR buffer[140];

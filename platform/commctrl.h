@@ -18,15 +18,15 @@
 #define LVM_FIRST 0x1000
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
 #define LVM_DELETEALLITEMS (LVM_FIRST + 9)
-#define LVM_GETNEXTITEM (LVM_FIRST + 12)     // wParam: start (-1), lParam: LVNI_SELECTED
-#define LVM_SETIMAGELIST (LVM_FIRST + 3)     // wParam: LVSIL_SMALL, lParam: HIMAGELIST
-#define LVM_SETITEMSTATE (LVM_FIRST + 43)    // wParam: row (-1 all), lParam: LVITEMW* (state, stateMask)
+#define LVM_GETNEXTITEM (LVM_FIRST + 12)   // wParam: start (-1), lParam: LVNI_SELECTED
+#define LVM_SETIMAGELIST (LVM_FIRST + 3)   // wParam: LVSIL_SMALL, lParam: HIMAGELIST
+#define LVM_SETITEMSTATE (LVM_FIRST + 43)  // wParam: row (-1 all), lParam: LVITEMW* (state, stateMask)
 #define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
-#define LVM_INSERTITEMW (LVM_FIRST + 77)     // lParam: LVITEMW*; returns the new row
-#define LVM_SETITEMTEXTW (LVM_FIRST + 116)   // wParam: row, lParam: LVITEMW* (iSubItem, pszText)
-#define LVM_GETITEMTEXTW (LVM_FIRST + 115)   // wParam: row, lParam: LVITEMW* (iSubItem, pszText, cchTextMax)
-#define LVM_GETITEMW (LVM_FIRST + 75)        // lParam: LVITEMW* (iItem; mask LVIF_IMAGE)
-#define LVM_INSERTCOLUMNW (LVM_FIRST + 97)   // wParam: column, lParam: LVCOLUMNW*
+#define LVM_INSERTITEMW (LVM_FIRST + 77)    // lParam: LVITEMW*; returns the new row
+#define LVM_SETITEMTEXTW (LVM_FIRST + 116)  // wParam: row, lParam: LVITEMW* (iSubItem, pszText)
+#define LVM_GETITEMTEXTW (LVM_FIRST + 115)  // wParam: row, lParam: LVITEMW* (iSubItem, pszText, cchTextMax)
+#define LVM_GETITEMW (LVM_FIRST + 75)       // lParam: LVITEMW* (iItem; mask LVIF_IMAGE)
+#define LVM_INSERTCOLUMNW (LVM_FIRST + 97)  // wParam: column, lParam: LVCOLUMNW*
 #define LVS_EX_FULLROWSELECT 0x00000020
 #define LVNI_ALL 0x0000
 #define LVNI_SELECTED 0x0002
@@ -64,31 +64,31 @@ struct LVCOLUMNW {
 };
 
 // List box. Item texts are wide.
-#define LB_ADDSTRING 0x0180       // lParam: LPCWSTR; returns the index
+#define LB_ADDSTRING 0x0180  // lParam: LPCWSTR; returns the index
 #define LB_RESETCONTENT 0x0184
-#define LB_SETSEL 0x0185          // wParam: TRUE/FALSE, lParam: index (-1 all)
-#define LB_GETTEXT 0x0189         // wParam: index, lParam: LPWSTR; returns length
+#define LB_SETSEL 0x0185   // wParam: TRUE/FALSE, lParam: index (-1 all)
+#define LB_GETTEXT 0x0189  // wParam: index, lParam: LPWSTR; returns length
 #define LB_GETTEXTLEN 0x018A
 #define LB_GETCOUNT 0x018B
 #define LB_GETSEL 0x0187
-#define LB_GETCURSEL 0x0188       // the focused item in a multiple-selection list; LB_ERR none
-#define LB_SETCURSEL 0x0186       // focuses wParam (tests use it as the tap that precedes a double-tap)
+#define LB_GETCURSEL 0x0188  // the focused item in a multiple-selection list; LB_ERR none
+#define LB_SETCURSEL 0x0186  // focuses wParam (tests use it as the tap that precedes a double-tap)
 #define LB_GETSELCOUNT 0x0190
-#define LB_GETSELITEMS 0x0191     // wParam: room, lParam: int*; returns the count
+#define LB_GETSELITEMS 0x0191  // wParam: room, lParam: int*; returns the count
 #define LB_ERR (-1)
 
 // Tree view.
 #define TV_FIRST 0x1100
-#define TVM_INSERTITEMW (TV_FIRST + 50)   // lParam: TVINSERTSTRUCTW*; returns HTREEITEM
-#define TVM_DELETEITEM (TV_FIRST + 1)     // lParam: item (TVI_ROOT: all)
-#define TVM_EXPAND (TV_FIRST + 2)         // wParam: TVE_EXPAND/TVE_COLLAPSE, lParam: item
+#define TVM_INSERTITEMW (TV_FIRST + 50)  // lParam: TVINSERTSTRUCTW*; returns HTREEITEM
+#define TVM_DELETEITEM (TV_FIRST + 1)    // lParam: item (TVI_ROOT: all)
+#define TVM_EXPAND (TV_FIRST + 2)        // wParam: TVE_EXPAND/TVE_COLLAPSE, lParam: item
 #define TVM_GETITEMRECT (TV_FIRST + 4)
 #define TVM_GETCOUNT (TV_FIRST + 5)
-#define TVM_SETIMAGELIST (TV_FIRST + 9)   // wParam: TVSIL_NORMAL, lParam: HIMAGELIST
-#define TVM_GETNEXTITEM (TV_FIRST + 10)   // wParam: TVGN_*, lParam: item
-#define TVM_SELECTITEM (TV_FIRST + 11)    // wParam: TVGN_CARET, lParam: item (null: none)
-#define TVM_GETITEMW (TV_FIRST + 62)      // lParam: TVITEMW*
-#define TVM_SETITEMW (TV_FIRST + 63)      // lParam: TVITEMW*
+#define TVM_SETIMAGELIST (TV_FIRST + 9)  // wParam: TVSIL_NORMAL, lParam: HIMAGELIST
+#define TVM_GETNEXTITEM (TV_FIRST + 10)  // wParam: TVGN_*, lParam: item
+#define TVM_SELECTITEM (TV_FIRST + 11)   // wParam: TVGN_CARET, lParam: item (null: none)
+#define TVM_GETITEMW (TV_FIRST + 62)     // lParam: TVITEMW*
+#define TVM_SETITEMW (TV_FIRST + 63)     // lParam: TVITEMW*
 #define TVE_COLLAPSE 0x0001
 #define TVE_EXPAND 0x0002
 #define TVGN_ROOT 0x0000
@@ -150,8 +150,8 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int 
 // index -1 appends; returns the new image's index, -1 on failure. The icon is copied.
 int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 // Cuts a picture resource into images of the given width; mask: the transparent colour.
-HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR pictureName, int width, int grow, DWORD mask,
-                               UINT type, UINT flags);
+HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR pictureName, int width, int grow, DWORD mask, UINT type,
+                               UINT flags);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_Destroy(HIMAGELIST list);
 BOOL DestroyIcon(HICON icon);

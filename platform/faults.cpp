@@ -38,11 +38,11 @@ DWORD SystemErrorOf(int error) {
         case EROFS:
         case EISDIR: return ERROR_ACCESS_DENIED;
         case EEXIST: return ERROR_ALREADY_EXISTS;
-        case EBADF: return 6;          // ERROR_INVALID_HANDLE
-        case ENOSPC: return 112;       // ERROR_DISK_FULL
-        case ENAMETOOLONG: return 206; // ERROR_FILENAME_EXCED_RANGE
+        case EBADF: return 6;           // ERROR_INVALID_HANDLE
+        case ENOSPC: return 112;        // ERROR_DISK_FULL
+        case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
         case EINVAL: return ERROR_INVALID_PARAMETER;
-        default: return 31;            // ERROR_GEN_FAILURE
+        default: return 31;  // ERROR_GEN_FAILURE
     }
 }
 

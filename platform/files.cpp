@@ -105,8 +105,8 @@ bool FillFindData(int directoryFd, const char* name, unsigned char type, WIN32_F
     struct stat status;
     bool known = ::fstatat(directoryFd, name, &status, 0) == 0;
     uint64_t size = known && !S_ISDIR(status.st_mode) ? static_cast<uint64_t>(status.st_size) : 0;
-    data->dwFileAttributes = known ? AttributesOf(status)
-                                   : (type == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+    data->dwFileAttributes =
+        known ? AttributesOf(status) : (type == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size);
     MultiByteToWideChar(CP_UTF8, 0, name, -1, data->cFileName, MAX_PATH);
@@ -185,10 +185,14 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
     int flags = O_CLOEXEC;
     bool reads = (access & GENERIC_READ) != 0;
     bool writes = (access & GENERIC_WRITE) != 0;
-    if (reads && writes) flags |= O_RDWR;
-    else if (writes) flags |= O_WRONLY;
-    else flags |= O_RDONLY;
-    if (creation == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
+    if (reads && writes)
+        flags |= O_RDWR;
+    else if (writes)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    if (creation == CREATE_ALWAYS)
+        flags |= O_CREAT | O_TRUNC;
     else if (creation != OPEN_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;

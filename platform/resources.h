@@ -7,14 +7,14 @@
 
 // What a control of a dialog template is. Positions and sizes are dialog units.
 enum ControlKind {
-    CONTROL_EDIT,          // single-line edit
-    CONTROL_BUTTON,        // push button
-    CONTROL_STATIC_TEXT,   // label
+    CONTROL_EDIT,            // single-line edit
+    CONTROL_BUTTON,          // push button
+    CONTROL_STATIC_TEXT,     // label
     CONTROL_STATIC_PICTURE,  // picture (pictureId), or empty
-    CONTROL_PROGRESS,      // progress bar
-    CONTROL_LISTVIEW,      // report-view list with columns
-    CONTROL_LISTBOX,       // list of strings
-    CONTROL_TREEVIEW,      // tree of nodes
+    CONTROL_PROGRESS,        // progress bar
+    CONTROL_LISTVIEW,        // report-view list with columns
+    CONTROL_LISTBOX,         // list of strings
+    CONTROL_TREEVIEW,        // tree of nodes
 };
 
 // Styles of template controls (only the ones the program uses).
@@ -54,7 +54,7 @@ struct DialogItemTemplate {
     DWORD style;
     const WCHAR* text;  // may be null
     short x, y, cx, cy;
-    WORD pictureId;     // CONTROL_STATIC_PICTURE: picture resource, 0 for none
+    WORD pictureId;  // CONTROL_STATIC_PICTURE: picture resource, 0 for none
 };
 
 // A dialog template (the DLGTEMPLATE of the layer).

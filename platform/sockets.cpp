@@ -63,7 +63,6 @@ int Fail(int error) {
     return winsock::SOCKET_ERROR;
 }
 
-
 // A fault that the test asked for, recorded like a failure of the call itself.
 bool Faulted(PlatformCall call) {
     int fault = InjectedFault(call);

@@ -31,8 +31,8 @@ std::string MakeDirectory(const std::string& path) {
 // Returns the run's directory, which holds all the others.
 std::string UseFreshDirectories() {
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/pelican-test-XXXXXX";
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/pelican-test-XXXXXX";
     char* made = mkdtemp(pattern.data());
     if (made == nullptr) {
         std::perror("mkdtemp");

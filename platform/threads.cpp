@@ -39,7 +39,9 @@ void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::millis
 
 // Nothing in the program waits on an event or opens one by its name: the handle is all
 // there is.
-HANDLE CreateEventW(void*, BOOL, BOOL, LPCWSTR) { return platform_internal::NewHandle(platform_internal::HANDLE_EVENT); }
+HANDLE CreateEventW(void*, BOOL, BOOL, LPCWSTR) {
+    return platform_internal::NewHandle(platform_internal::HANDLE_EVENT);
+}
 
 DWORD GetTickCount() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -93,7 +93,8 @@ LRESULT ProgressMessage(Window& control, UINT message, WPARAM wParam, LPARAM lPa
             LRESULT previous = MAKELPARAM(control.rangeLow, control.rangeHigh);
             control.rangeLow = LOWORD(lParam);
             control.rangeHigh = HIWORD(lParam);
-            control.position = std::clamp(control.position, control.rangeLow, std::max(control.rangeLow, control.rangeHigh));
+            control.position =
+                std::clamp(control.position, control.rangeLow, std::max(control.rangeLow, control.rangeHigh));
             ShowProgress(control);
             return previous;
         }
@@ -316,8 +317,8 @@ void ForgetTreeItems(Window& control, QTreeWidgetItem* item) {
 
 void RefreshTreeIcon(Window& control, QTreeWidgetItem* item) {
     QVariant image = item->data(0, ROLE_IMAGE), selected = item->data(0, ROLE_SELECTED_IMAGE);
-    item->setIcon(0, IconOf(control.images, image.isValid() ? image.toInt() : -1,
-                            selected.isValid() ? selected.toInt() : -1));
+    item->setIcon(
+        0, IconOf(control.images, image.isValid() ? image.toInt() : -1, selected.isValid() ? selected.toInt() : -1));
 }
 
 void RefreshTreeIcons(Window& control, QTreeWidgetItem* item) {
@@ -427,14 +428,16 @@ LRESULT TreeMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam,
                 case TVGN_ROOT: return LRESULT(NumberOf(TreeHandle(tree->topLevelItem(0))));
                 case TVGN_CARET: return LRESULT(NumberOf(TreeHandle(SelectedTreeItem(tree))));
                 case TVGN_CHILD:
-                    if (handle == nullptr || handle == TVI_ROOT) return LRESULT(NumberOf(TreeHandle(tree->topLevelItem(0))));
+                    if (handle == nullptr || handle == TVI_ROOT)
+                        return LRESULT(NumberOf(TreeHandle(tree->topLevelItem(0))));
                     return item == nullptr ? 0 : LRESULT(NumberOf(TreeHandle(item->child(0))));
                 case TVGN_PARENT: return item == nullptr ? 0 : LRESULT(NumberOf(TreeHandle(item->parent())));
                 case TVGN_NEXT: {
                     if (item == nullptr) return 0;
                     QTreeWidgetItem* parent = item->parent();
                     int place = parent != nullptr ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
-                    QTreeWidgetItem* next = parent != nullptr ? parent->child(place + 1) : tree->topLevelItem(place + 1);
+                    QTreeWidgetItem* next =
+                        parent != nullptr ? parent->child(place + 1) : tree->topLevelItem(place + 1);
                     return LRESULT(NumberOf(TreeHandle(next)));
                 }
             }
@@ -553,7 +556,7 @@ QWidget* MakeWidget(WindowKind kind, DWORD style, const QString& text, QWidget* 
         case KIND_LISTBOX: {
             auto* list = new QListWidget(parent);
             list->setSelectionMode((style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
-                                                              : QAbstractItemView::SingleSelection);
+                                                             : QAbstractItemView::SingleSelection);
             list->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             return list;
         }

@@ -17,8 +17,8 @@
 
 #include <map>
 
-#include "platform/testing.h"
 #include <QGuiApplication>
+#include "platform/testing.h"
 
 #include "platform/ui_internal.h"
 
@@ -97,8 +97,7 @@ QFont TemplateFont(const DLGTEMPLATE& dialogTemplate) {
     QFont font = QApplication::font();
     if (font.pointSizeF() > 0 && font.pointSizeF() < SMALLEST_DIALOG_POINTS) font.setPointSizeF(SMALLEST_DIALOG_POINTS);
     QString face = ToQString(dialogTemplate.fontName);
-    if (!face.isEmpty() && !face.startsWith(QStringLiteral("MS Shell Dlg"), Qt::CaseInsensitive))
-        font.setFamily(face);
+    if (!face.isEmpty() && !face.startsWith(QStringLiteral("MS Shell Dlg"), Qt::CaseInsensitive)) font.setFamily(face);
     if (dialogTemplate.pointSize > 0 && dialogTemplate.pointSize != 8) {
         double scale = dialogTemplate.pointSize / 8.0;
         if (font.pointSizeF() > 0)
@@ -326,8 +325,8 @@ HWND CreateDialogWindow(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
     widget->resize(UnitsToPixelsX(*dialog, dialogTemplate->cx), UnitsToPixelsY(*dialog, dialogTemplate->cy));
     for (int i = 0; i < dialogTemplate->itemCount && dialogTemplate->items != nullptr; ++i) {
         const DialogItemTemplate& item = dialogTemplate->items[i];
-        QRect pixels(UnitsToPixelsX(*dialog, item.x), UnitsToPixelsY(*dialog, item.y),
-                     UnitsToPixelsX(*dialog, item.cx), UnitsToPixelsY(*dialog, item.cy));
+        QRect pixels(UnitsToPixelsX(*dialog, item.x), UnitsToPixelsY(*dialog, item.y), UnitsToPixelsX(*dialog, item.cx),
+                     UnitsToPixelsY(*dialog, item.cy));
         std::wstring text = item.text != nullptr ? std::wstring(item.text) : std::wstring();
         CreateControl(*dialog, KindOf(item.kind), item.id, item.style, text, pixels, item.pictureId);
     }
@@ -348,8 +347,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
     dialog->initialised = true;
     layout->activate();
     NotifySize(*dialog);
-    if (widget->isActiveWindow())
-        DeliverToDialog(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+    if (widget->isActiveWindow()) DeliverToDialog(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
     if (FindWindow(handle) != nullptr && !dialog->ended) CallDialogHook(handle, dialog->templateId);
     return handle;
 }

@@ -132,7 +132,8 @@ HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR pictureName, int widt
             }
         }
         ImageList images{width, picture.height(), {}};
-        for (int x = 0; x + width <= picture.width(); x += width) images.images.push_back(picture.copy(x, 0, width, picture.height()));
+        for (int x = 0; x + width <= picture.width(); x += width)
+            images.images.push_back(picture.copy(x, 0, width, picture.height()));
         HIMAGELIST handle = HandleOf<HIMAGELIST>(NewHandleNumber());
         imageLists[NumberOf(handle)] = std::move(images);
         return handle;
@@ -164,7 +165,8 @@ UINT_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT 
         bool directory = !unknown && (attributes & FILE_ATTRIBUTE_DIRECTORY_FOR_SHELL) != 0;
         QIcon icon;
         if (!unknown && file.exists()) icon = provider.icon(file);
-        if (icon.isNull()) icon = provider.icon(directory ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+        if (icon.isNull())
+            icon = provider.icon(directory ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
         if (icon.isNull())
             icon = QApplication::style()->standardIcon(directory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
@@ -186,7 +188,8 @@ HBITMAP SHLoadImageFile(LPCWSTR path) {
     return OnUiThread<HBITMAP>(nullptr, [&]() -> HBITMAP {
         QImageReader reader(ToQString(path));
         QByteArray format = reader.format().toLower();
-        if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp") return nullptr;
+        if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp")
+            return nullptr;
         QImage image = reader.read();
         if (image.isNull()) return nullptr;
         HBITMAP handle = HandleOf<HBITMAP>(NewHandleNumber());

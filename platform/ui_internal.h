@@ -97,8 +97,8 @@ struct Window {
     WORD templateId = 0;
     HWND owner = nullptr;
     HINSTANCE instance = nullptr;  // where pictures of its controls come from
-    QPointer<QWidget> client;     // the area above the menu bar; controls live here
-    QPointer<QWidget> bottomBar;  // soft keys and the Done button
+    QPointer<QWidget> client;      // the area above the menu bar; controls live here
+    QPointer<QWidget> bottomBar;   // soft keys and the Done button
     HWND menuBar = nullptr;
     bool initialised = false;   // WM_INITDIALOG handled: size and activation messages flow
     bool backKeyTaken = false;  // Escape sends WM_HOTKEY

@@ -36,9 +36,8 @@ HMENU MakeDropDown(HWND dialog, const PopupTemplate& popup, QWidget* parent) {
         UINT command = item.command;
         // The item's command number may change (MIIM_ID); the action reads it when chosen.
         action->setData(QVariant::fromValue(command));
-        QObject::connect(action, &QAction::triggered, [dialog, action] {
-            CommandFromBar(dialog, action->data().toUInt(), 0);
-        });
+        QObject::connect(action, &QAction::triggered,
+                         [dialog, action] { CommandFromBar(dialog, action->data().toUInt(), 0); });
         menu->items.emplace_back(command, action);
     }
     HMENU handle = HandleOf<HMENU>(NewHandleNumber());

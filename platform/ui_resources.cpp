@@ -34,8 +34,7 @@ std::wstring LoadString(HINSTANCE instance, UINT id) {
 QImage PictureImage(HINSTANCE instance, WORD id) {
     const PictureTemplate* picture = FindPictureTemplate(instance, id);
     QImage image;
-    if (picture != nullptr && picture->bytes != nullptr)
-        image.loadFromData(picture->bytes, qsizetype(picture->size));
+    if (picture != nullptr && picture->bytes != nullptr) image.loadFromData(picture->bytes, qsizetype(picture->size));
     return image;
 }
 

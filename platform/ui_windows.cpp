@@ -85,7 +85,9 @@ void SetTextOf(Window& window, const std::wstring& text) {
 LRESULT CommonMessage(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
     switch (message) {
-        case WM_SETTEXT: SetTextOf(window, lParam ? std::wstring(reinterpret_cast<LPCWSTR>(lParam)) : std::wstring()); return TRUE;
+        case WM_SETTEXT:
+            SetTextOf(window, lParam ? std::wstring(reinterpret_cast<LPCWSTR>(lParam)) : std::wstring());
+            return TRUE;
         case WM_GETTEXT: return CopyOut(TextOf(window), reinterpret_cast<LPWSTR>(lParam), int(wParam));
         case WM_GETTEXTLENGTH: return LRESULT(TextOf(window).size());
         case WM_GETFONT: return LRESULT(NumberOf(WindowFont(window)));
@@ -276,8 +278,8 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
         std::shared_ptr<Window> found = FindWindow(window);
         if (found == nullptr || found->widget == nullptr || rect == nullptr) return FALSE;
         QWidget* widget = found->widget;
-        QRect area = widget->isWindow() ? widget->frameGeometry()
-                                        : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        QRect area =
+            widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         *rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
         return TRUE;
     });
@@ -287,8 +289,8 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
         std::shared_ptr<Window> found = FindWindow(window);
         if (found == nullptr || found->widget == nullptr || rect == nullptr) return FALSE;
-        QWidget* area = found->kind == KIND_DIALOG && found->client != nullptr ? found->client.data()
-                                                                               : found->widget.data();
+        QWidget* area =
+            found->kind == KIND_DIALOG && found->client != nullptr ? found->client.data() : found->widget.data();
         if (found->kind == KIND_DIALOG && found->widget->layout() != nullptr) found->widget->layout()->activate();
         *rect = RECT{0, 0, area->width(), area->height()};
         return TRUE;

@@ -6,8 +6,8 @@
 // Threads are detached: nobody waits for them, and the process may end under them.
 typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
 // Returns a handle for CloseHandle (the thread runs on regardless), null on failure.
-HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
-                    DWORD flags, DWORD* threadId);
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine, LPVOID parameter, DWORD flags,
+                    DWORD* threadId);
 BOOL CloseHandle(HANDLE handle);
 void Sleep(DWORD milliseconds);
 
@@ -32,10 +32,9 @@ void DeleteCriticalSection(CRITICAL_SECTION* section);
 // needed. Returns the units written (or needed), 0 on failure.
 #define CP_ACP 0
 #define CP_UTF8 65001
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR input, int inputLength, LPWSTR output,
-                        int outputSize);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR input, int inputLength, LPSTR output,
-                        int outputSize, LPCSTR defaultChar, BOOL* usedDefault);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR input, int inputLength, LPWSTR output, int outputSize);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR input, int inputLength, LPSTR output, int outputSize,
+                        LPCSTR defaultChar, BOOL* usedDefault);
 
 // File attributes and sizes.
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010

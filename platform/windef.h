@@ -68,7 +68,8 @@ struct POINT {
 
 #define LOWORD(l) ((WORD)(((UINT_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((UINT_PTR)(l)) >> 16) & 0xffff))
-#define MAKELONG(low, high) ((LONG)(((WORD)((UINT_PTR)(low) & 0xffff)) | ((DWORD)((WORD)((UINT_PTR)(high) & 0xffff))) << 16))
+#define MAKELONG(low, high) \
+    ((LONG)(((WORD)((UINT_PTR)(low)&0xffff)) | ((DWORD)((WORD)((UINT_PTR)(high)&0xffff))) << 16))
 #define MAKEWPARAM(low, high) ((WPARAM)(DWORD)MAKELONG(low, high))
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)MAKELONG(low, high))
 

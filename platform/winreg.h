@@ -19,8 +19,8 @@
 #define REG_OPENED_EXISTING_KEY 2
 
 LONG RegOpenKeyExW(HKEY parent, LPCWSTR subKey, DWORD options, DWORD access, HKEY* result);
-LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD reserved, LPWSTR className, DWORD options,
-                     DWORD access, void* security, HKEY* result, DWORD* disposition);
+LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD reserved, LPWSTR className, DWORD options, DWORD access,
+                     void* security, HKEY* result, DWORD* disposition);
 // size in: room in bytes (as counted above); out: the value's size. ERROR_MORE_DATA when
 // the value does not fit (nothing is copied), ERROR_FILE_NOT_FOUND when it is absent.
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);

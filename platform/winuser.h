@@ -13,19 +13,19 @@
 typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Messages a dialog handler receives.
-#define WM_SIZE 0x0005         // lParam: client width (low), height (high), pixels
-#define WM_ACTIVATE 0x0006     // LOWORD(wParam): WA_INACTIVE or WA_ACTIVE
+#define WM_SIZE 0x0005      // lParam: client width (low), height (high), pixels
+#define WM_ACTIVATE 0x0006  // LOWORD(wParam): WA_INACTIVE or WA_ACTIVE
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
-#define WM_CLOSE 0x0010        // the window's close button
+#define WM_CLOSE 0x0010  // the window's close button
 #define WM_SETTINGCHANGE 0x001A
-#define WM_NOTIFY 0x004E       // lParam: NMHDR*
+#define WM_NOTIFY 0x004E  // lParam: NMHDR*
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
-#define WM_INITDIALOG 0x0110   // lParam: the dialog's parameter
-#define WM_COMMAND 0x0111      // LOWORD(wParam): id, HIWORD(wParam): code, lParam: control
-#define WM_HOTKEY 0x0312       // the Back key (Escape), when the menu bar takes it over
+#define WM_INITDIALOG 0x0110  // lParam: the dialog's parameter
+#define WM_COMMAND 0x0111     // LOWORD(wParam): id, HIWORD(wParam): code, lParam: control
+#define WM_HOTKEY 0x0312      // the Back key (Escape), when the menu bar takes it over
 #define WM_USER 0x0400
 
 #define WA_INACTIVE 0
@@ -78,20 +78,19 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR caption);
 // Modal dialog: builds the dialog from its template, sends WM_INITDIALOG with param,
 // runs until EndDialog and returns the end code. May be called from any thread; the
 // dialog runs on the user-interface thread and the caller waits.
-INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner,
-                                DLGPROC handler, LPARAM param);
-INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC handler,
-                        LPARAM param);
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC handler,
+                                LPARAM param);
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC handler, LPARAM param);
 // Modeless dialog, shown at once; tests drive dialogs made this way.
-HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner,
-                                DLGPROC handler, LPARAM param);
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC handler,
+                                LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL DestroyWindow(HWND window);
 
 // Creates a child control of a dialog at run time, in pixels (the directory chooser's
 // tree). className: WC_TREEVIEWW, WC_LISTVIEWW, WC_LISTBOXW.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU idAsMenu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU idAsMenu, HINSTANCE instance, LPVOID param);
 
 #define MB_OK 0x00000000L
 #define MB_ICONERROR 0x00000010L

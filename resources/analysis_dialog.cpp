@@ -14,6 +14,13 @@ const DialogItemTemplate analysisItems[] = {
 }  // namespace
 
 const DLGTEMPLATE analysisDialogTemplate = {
-    IDD_ANALYSIS, WS_POPUP | WS_CAPTION | DS_CENTER, L"Wait...", 105, 70, L"MS Shell Dlg", 8,
-    analysisItems, int(sizeof analysisItems / sizeof analysisItems[0]),
+    IDD_ANALYSIS,
+    WS_POPUP | WS_CAPTION | DS_CENTER,
+    L"Wait...",
+    105,
+    70,
+    L"MS Shell Dlg",
+    8,
+    analysisItems,
+    int(sizeof analysisItems / sizeof analysisItems[0]),
 };

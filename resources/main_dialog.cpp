@@ -29,8 +29,8 @@ const DialogItemTemplate mainDialogItems[] = {
     {IDC_BANNER_TITLE, CONTROL_STATIC_TEXT, BANNER_TEXT, L"", 7, 156, 10, 8, 0},
     {IDC_BANNER_CONTENT, CONTROL_STATIC_TEXT, BANNER_TEXT, L"", 73, 156, 10, 8, 0},
     {IDC_BANNER_PICTURE, CONTROL_STATIC_PICTURE, CHILD | SS_NOTIFY, nullptr, 139, 151, 15, 13, 0},
-    {IDC_REQUEST_IP, CONTROL_STATIC_PICTURE, CHILD | SS_NOTIFY | WS_TABSTOP | SS_SUNKEN, nullptr,
-     141, 24, 16, 16, IDB_REQUEST_IP},
+    {IDC_REQUEST_IP, CONTROL_STATIC_PICTURE, CHILD | SS_NOTIFY | WS_TABSTOP | SS_SUNKEN, nullptr, 141, 24, 16, 16,
+     IDB_REQUEST_IP},
 };
 
 const MenuBarButtonTemplate mainMenuBarButtons[] = {
@@ -60,12 +60,23 @@ const PopupTemplate mainMenuPopups[] = {
 }  // namespace
 
 const DLGTEMPLATE mainDialogTemplate = {
-    IDD_MAIN, WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Pelican Courier", 161, 167, L"MS Shell Dlg", 8,
-    mainDialogItems, int(sizeof mainDialogItems / sizeof mainDialogItems[0]),
+    IDD_MAIN,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    L"Pelican Courier",
+    161,
+    167,
+    L"MS Shell Dlg",
+    8,
+    mainDialogItems,
+    int(sizeof mainDialogItems / sizeof mainDialogItems[0]),
 };
 const MenuBarTemplate mainMenuBar = {
-    IDR_MAIN_MENUBAR, mainMenuBarButtons, int(sizeof mainMenuBarButtons / sizeof mainMenuBarButtons[0]),
+    IDR_MAIN_MENUBAR,
+    mainMenuBarButtons,
+    int(sizeof mainMenuBarButtons / sizeof mainMenuBarButtons[0]),
 };
 const MenuTemplate mainMenu = {
-    IDR_MAIN_MENU, mainMenuPopups, int(sizeof mainMenuPopups / sizeof mainMenuPopups[0]),
+    IDR_MAIN_MENU,
+    mainMenuPopups,
+    int(sizeof mainMenuPopups / sizeof mainMenuPopups[0]),
 };

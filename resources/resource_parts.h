@@ -4,15 +4,15 @@
 
 #include "platform/resources.h"
 
-extern const DLGTEMPLATE mainDialogTemplate;        // 101
-extern const DLGTEMPLATE selectionDialogTemplate;   // 102
-extern const DLGTEMPLATE browserDialogTemplate;     // 109
-extern const DLGTEMPLATE chooserDialogTemplate;     // 126
-extern const DLGTEMPLATE analysisDialogTemplate;    // 127
-extern const MenuBarTemplate mainMenuBar;           // 102
-extern const MenuBarTemplate cancelOkMenuBar;       // 115
-extern const MenuBarTemplate okMenuBar;             // 133
-extern const MenuTemplate mainMenu;                 // 102
+extern const DLGTEMPLATE mainDialogTemplate;       // 101
+extern const DLGTEMPLATE selectionDialogTemplate;  // 102
+extern const DLGTEMPLATE browserDialogTemplate;    // 109
+extern const DLGTEMPLATE chooserDialogTemplate;    // 126
+extern const DLGTEMPLATE analysisDialogTemplate;   // 127
+extern const MenuBarTemplate mainMenuBar;          // 102
+extern const MenuBarTemplate cancelOkMenuBar;      // 115
+extern const MenuBarTemplate okMenuBar;            // 133
+extern const MenuTemplate mainMenu;                // 102
 extern const StringTemplate stringTable[];
 extern const int stringTableCount;
 extern const PictureTemplate pictureTable[];

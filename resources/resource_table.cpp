@@ -5,7 +5,7 @@
 namespace {
 
 const DLGTEMPLATE* const dialogs[] = {
-    &mainDialogTemplate, &selectionDialogTemplate, &browserDialogTemplate,
+    &mainDialogTemplate,    &selectionDialogTemplate, &browserDialogTemplate,
     &chooserDialogTemplate, &analysisDialogTemplate,
 };
 const MenuBarTemplate* const menuBars[] = {&mainMenuBar, &cancelOkMenuBar, &okMenuBar};
@@ -14,10 +14,10 @@ const MenuTemplate* const menus[] = {&mainMenu};
 }  // namespace
 
 const ResourceTable programResources = {
-    dialogs, int(sizeof dialogs / sizeof dialogs[0]),
-    menuBars, int(sizeof menuBars / sizeof menuBars[0]),
-    menus, int(sizeof menus / sizeof menus[0]),
-    stringTable, stringTableCount,
+    dialogs,      int(sizeof dialogs / sizeof dialogs[0]),
+    menuBars,     int(sizeof menuBars / sizeof menuBars[0]),
+    menus,        int(sizeof menus / sizeof menus[0]),
+    stringTable,  stringTableCount,
     pictureTable, pictureTableCount,
     &programIcon,
 };

@@ -10,16 +10,16 @@ namespace {
 
 const DialogItemTemplate selectionItems[] = {
     {IDC_SELECTION_LIST, CONTROL_LISTVIEW,
-     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SORTASCENDING,
-     nullptr, 7, 7, 142, 143, 0},
+     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SORTASCENDING, nullptr, 7, 7,
+     142, 143, 0},
     {IDC_DELETE, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, L"Delete", 7, 156, 66, 14, 0},
     {IDC_ADD, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, L"Add", 83, 156, 66, 14, 0},
 };
 
 const DialogItemTemplate browserItems[] = {
     {IDC_BROWSER_LIST, CONTROL_LISTBOX,
-     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_MULTIPLESEL |
-         LBS_HASSTRINGS | LBS_NOTIFY,
+     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_MULTIPLESEL | LBS_HASSTRINGS |
+         LBS_NOTIFY,
      nullptr, 7, 28, 147, 179, 0},
     {IDC_UP, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, L"Up", 7, 7, 147, 14, 0},
 };
@@ -41,13 +41,21 @@ constexpr DWORD POPUP_STYLE = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 }  // namespace
 
 const DLGTEMPLATE selectionDialogTemplate = {
-    IDD_SELECTION, POPUP_STYLE, L"Dialog", 156, 177, L"MS Shell Dlg", 8,
-    selectionItems, int(sizeof selectionItems / sizeof selectionItems[0]),
+    IDD_SELECTION,
+    POPUP_STYLE,
+    L"Dialog",
+    156,
+    177,
+    L"MS Shell Dlg",
+    8,
+    selectionItems,
+    int(sizeof selectionItems / sizeof selectionItems[0]),
 };
 
 const DLGTEMPLATE browserDialogTemplate = {
-    IDD_BROWSER, POPUP_STYLE, L"Dialog", 161, 214, L"MS Shell Dlg", 8,
-    browserItems, int(sizeof browserItems / sizeof browserItems[0]),
+    IDD_BROWSER, POPUP_STYLE,  L"Dialog",
+    161,         214,          L"MS Shell Dlg",
+    8,           browserItems, int(sizeof browserItems / sizeof browserItems[0]),
 };
 
 // The chooser's tree is created by the dialog itself at set-up.
@@ -56,9 +64,13 @@ const DLGTEMPLATE chooserDialogTemplate = {
 };
 
 const MenuBarTemplate cancelOkMenuBar = {
-    IDR_CANCEL_OK_MENUBAR, cancelOkButtons, int(sizeof cancelOkButtons / sizeof cancelOkButtons[0]),
+    IDR_CANCEL_OK_MENUBAR,
+    cancelOkButtons,
+    int(sizeof cancelOkButtons / sizeof cancelOkButtons[0]),
 };
 
 const MenuBarTemplate okMenuBar = {
-    IDR_OK_MENUBAR, okButtons, int(sizeof okButtons / sizeof okButtons[0]),
+    IDR_OK_MENUBAR,
+    okButtons,
+    int(sizeof okButtons / sizeof okButtons[0]),
 };

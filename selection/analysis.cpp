@@ -10,13 +10,13 @@
 #include <atomic>
 #include <optional>
 
+#include "core/app_state.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
-#include "core/user_messages.h"
-#include "core/path_helpers.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ struct AnalysisStart {
 // The analysis whose dialog is open; one at a time (user-interface thread only).
 std::shared_ptr<Analysis> openAnalysis;
 
-bool Stopped(const Analysis& analysis) {
-    return analysis.cancelled.load() || appState.stopRequested.load();
-}
+bool Stopped(const Analysis& analysis) { return analysis.cancelled.load() || appState.stopRequested.load(); }
 
 // Paths longer than the program's limit are left out: no field may hold them.
 bool FitsPathLimit(const std::string& path) {
@@ -157,20 +155,16 @@ std::shared_ptr<SendList> RunAnalysis(HWND owner, std::vector<std::string> paths
     return RunAnalysisDialog(owner, std::move(analysis));
 }
 
-std::shared_ptr<SendList> RunAnalysis(HWND owner) {
-    return RunAnalysisDialog(owner, std::make_shared<Analysis>());
-}
+std::shared_ptr<SendList> RunAnalysis(HWND owner) { return RunAnalysisDialog(owner, std::make_shared<Analysis>()); }
 
 INT_PTR AnalysisDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        StartAnalysis(dialog, lParam);
-        break;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-            CancelAnalysis(dialog);
-        }
-        break;
+        case WM_INITDIALOG: StartAnalysis(dialog, lParam); break;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+                CancelAnalysis(dialog);
+            }
+            break;
     }
     return 0;
 }

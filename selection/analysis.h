@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/winuser.h"
 #include "core/send_list.h"
+#include "platform/winuser.h"
 
 // Runs the "Wait..." dialog over owner while a thread of its own analyses the selection.
 // Returns the complete send list, or null when the user cancelled (stopRequested set).

@@ -9,13 +9,13 @@
 #include <map>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/settings.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/pocket_dialog.h"
-#include "core/app_state.h"
-#include "core/settings.h"
 
 namespace {
 
@@ -59,11 +59,11 @@ std::wstring StorePathOfMainDialog() {
 }
 
 BOOL SetUpChooser(HWND dialog) {
-    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, L"Select directory",
-                                WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES |
-                                    TVS_LINESATROOT | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
-                                6, 6, 228, 258, dialog, HMENU(UINT_PTR(IDC_DIRECTORY_TREE)), appState.instance,
-                                nullptr);
+    HWND tree =
+        CreateWindowExW(0, WC_TREEVIEWW, L"Select directory",
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                            TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
+                        6, 6, 228, 258, dialog, HMENU(UINT_PTR(IDC_DIRECTORY_TREE)), appState.instance, nullptr);
     nodeNames.clear();
     PopulateNode(tree, nullptr);
     std::wstring storePath = StorePathOfMainDialog();
@@ -117,37 +117,29 @@ void ChooseSelectedFolder(HWND dialog) {
 
 INT_PTR DirectoryChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return SetUpChooser(dialog);
-    case WM_SIZE:
-        MoveWindow(TreeOf(dialog), 2, 2, LOWORD(lParam) - 4, HIWORD(lParam) - 4, FALSE);
-        return FALSE;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) {
-            SetFocus(dialog);
-            SetFocus(TreeOf(dialog));
+        case WM_INITDIALOG: return SetUpChooser(dialog);
+        case WM_SIZE: MoveWindow(TreeOf(dialog), 2, 2, LOWORD(lParam) - 4, HIWORD(lParam) - 4, FALSE); return FALSE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                SetFocus(dialog);
+                SetFocus(TreeOf(dialog));
+            }
+            return FALSE;
+        case WM_NOTIFY: {
+            auto header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header && header->code == TVN_ITEMEXPANDEDW)
+                NodeExpandedOrCollapsed(dialog, reinterpret_cast<const NMTREEVIEWW*>(lParam));
+            return FALSE;
         }
-        return FALSE;
-    case WM_NOTIFY: {
-        auto header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header && header->code == TVN_ITEMEXPANDEDW)
-            NodeExpandedOrCollapsed(dialog, reinterpret_cast<const NMTREEVIEWW*>(lParam));
-        return FALSE;
-    }
-    case WM_HOTKEY:
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDM_OK:
-            ChooseSelectedFolder(dialog);
-            return TRUE;
-        case IDCANCEL:
-        case IDM_CANCEL:
-            EndChooser(dialog);
-            return TRUE;
-        }
-        return FALSE;
+        case WM_HOTKEY: return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                case IDM_OK: ChooseSelectedFolder(dialog); return TRUE;
+                case IDCANCEL:
+                case IDM_CANCEL: EndChooser(dialog); return TRUE;
+            }
+            return FALSE;
     }
     return FALSE;
 }

@@ -5,16 +5,16 @@
 
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/path_helpers.h"
+#include "core/settings.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/pocket_dialog.h"
-#include "core/app_state.h"
-#include "core/settings.h"
-#include "core/user_messages.h"
-#include "core/path_helpers.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -142,31 +142,26 @@ void AddMarkedEntries(HWND dialog) {
 
 INT_PTR BrowserDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return SetUpBrowser(dialog);
-    case WM_SIZE:
-        LayOutBrowser(dialog, LOWORD(lParam), HIWORD(lParam));
-        return FALSE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDM_OK:
-            AddMarkedEntries(dialog);
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDCANCEL:
-        case IDM_CANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_BROWSER_LIST:
-            if (HIWORD(wParam) == LBN_DBLCLK) EnterTappedDirectory(dialog);
-            return TRUE;
-        case IDC_UP:
-            BrowseUp();
-            RefillBrowserList(dialog);
-            return TRUE;
-        }
-        return FALSE;
+        case WM_INITDIALOG: return SetUpBrowser(dialog);
+        case WM_SIZE: LayOutBrowser(dialog, LOWORD(lParam), HIWORD(lParam)); return FALSE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                case IDM_OK:
+                    AddMarkedEntries(dialog);
+                    EndDialog(dialog, 0);
+                    return TRUE;
+                case IDCANCEL:
+                case IDM_CANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDC_BROWSER_LIST:
+                    if (HIWORD(wParam) == LBN_DBLCLK) EnterTappedDirectory(dialog);
+                    return TRUE;
+                case IDC_UP:
+                    BrowseUp();
+                    RefillBrowserList(dialog);
+                    return TRUE;
+            }
+            return FALSE;
     }
     return FALSE;
 }

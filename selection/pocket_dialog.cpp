@@ -1,8 +1,8 @@
 // Set-up shared by the selection dialog, the file browser and the directory chooser.
 #include "selection/pocket_dialog.h"
 
-#include "platform/aygshell.h"
 #include "core/app_state.h"
+#include "platform/aygshell.h"
 
 bool SetUpPocketDialog(HWND dialog, UINT menuBarId) {
     SHINITDLGINFO init{};

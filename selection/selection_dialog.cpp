@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/file_browser.h"
 #include "selection/pocket_dialog.h"
-#include "core/app_state.h"
-#include "core/user_messages.h"
-#include "core/path_helpers.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ std::vector<std::string> rowPaths;
 // The part of the path before its name, cut where FileNameOf cuts, so that the Path
 // column followed by the Name column reads as the whole path (a backslash is an
 // ordinary character of a name here).
-std::string DirectoryPartOf(const std::string& path) {
-    return path.substr(0, path.size() - FileNameOf(path).size());
-}
+std::string DirectoryPartOf(const std::string& path) { return path.substr(0, path.size() - FileNameOf(path).size()); }
 
 void SetRowText(HWND list, int row, int column, const std::wstring& text) {
     LVITEMW item{};
@@ -112,8 +110,7 @@ void CloseSelectionDialog(HWND dialog) {
 void AddThroughBrowser(HWND dialog) {
     HRSRC found = FindResourceW(appState.instance, MAKEINTRESOURCEW(IDD_BROWSER), RT_DIALOG);
     auto browserTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appState.instance, found));
-    if (browserTemplate)
-        DialogBoxIndirectParamW(appState.instance, browserTemplate, dialog, BrowserDialogProc, 0);
+    if (browserTemplate) DialogBoxIndirectParamW(appState.instance, browserTemplate, dialog, BrowserDialogProc, 0);
     // Whatever reached another handler meanwhile, the list to refill is this one.
     appState.mainDialog = dialog;
     FillSelectionList();
@@ -126,32 +123,25 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     // handler records itself in the same way.
     appState.mainDialog = dialog;
     switch (message) {
-    case WM_INITDIALOG:
-        return SetUpSelectionDialog(dialog);
-    case WM_SIZE:
-        LayOutSelectionDialog(dialog, LOWORD(lParam), HIWORD(lParam));
-        return FALSE;
-    case WM_HOTKEY:
-        // The Back key (Escape) closes the dialog like "Ok": there is nothing to undo.
-        CloseSelectionDialog(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDM_CANCEL:
-        case IDM_OK:
+        case WM_INITDIALOG: return SetUpSelectionDialog(dialog);
+        case WM_SIZE: LayOutSelectionDialog(dialog, LOWORD(lParam), HIWORD(lParam)); return FALSE;
+        case WM_HOTKEY:
+            // The Back key (Escape) closes the dialog like "Ok": there is nothing to undo.
             CloseSelectionDialog(dialog);
             return TRUE;
-        case IDC_DELETE:
-            DeleteMarkedRows(dialog);
-            FillSelectionList();
-            return TRUE;
-        case IDC_ADD:
-            AddThroughBrowser(dialog);
-            return TRUE;
-        }
-        return FALSE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                case IDCANCEL:
+                case IDM_CANCEL:
+                case IDM_OK: CloseSelectionDialog(dialog); return TRUE;
+                case IDC_DELETE:
+                    DeleteMarkedRows(dialog);
+                    FillSelectionList();
+                    return TRUE;
+                case IDC_ADD: AddThroughBrowser(dialog); return TRUE;
+            }
+            return FALSE;
     }
     return FALSE;
 }
@@ -160,8 +150,8 @@ void FillSelectionList() {
     HWND list = GetDlgItem(appState.mainDialog.load(), IDC_SELECTION_LIST);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     rowPaths.clear();
-    HIMAGELIST icons = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                        ILC_COLORDDB | ILC_MASK, 0, 1);
+    HIMAGELIST icons =
+        ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_COLORDDB | ILC_MASK, 0, 1);
 
     for (const std::string& path : appState.selection) {
         std::wstring name = Widen(FileNameOf(path));
@@ -196,7 +186,8 @@ void FillSelectionList() {
 HICON GetSmallShellIcon(const std::wstring& path) {
     SHFILEINFOW info{};
     DWORD attributes = GetFileAttributesW(path.c_str());
-    if (!SHGetFileInfoW(path.c_str(), attributes, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON))
+    if (!SHGetFileInfoW(path.c_str(), attributes, &info, sizeof info,
+                        SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON))
         return nullptr;
     return info.hIcon;
 }

@@ -1,13 +1,13 @@
 // What the main dialog's buttons and menu commands do.
 #include "banner/banner.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/user_messages.h"
 #include "discovery/discovery.h"
 #include "resources/resource_ids.h"
 #include "selection/directory_chooser.h"
 #include "selection/selection_dialog.h"
-#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "core/settings.h"
-#include "core/user_messages.h"
 #include "transfer/sender.h"
 
 void ChooseFiles(HWND dialog) {
@@ -42,13 +42,9 @@ void StopTransfer(HWND dialog) {
 }
 
 // Every peer that hears the request answers with its address.
-void RequestAddresses() {
-    SendDiscovery("request");
-}
+void RequestAddresses() { SendDiscovery("request"); }
 
-void ShowAbout(HWND dialog) {
-    MessageBoxW(dialog, L"Pelican Courier\nVersion 3.1\n\nby Larkspur", L"About", MB_OK);
-}
+void ShowAbout(HWND dialog) { MessageBoxW(dialog, L"Pelican Courier\nVersion 3.1\n\nby Larkspur", L"About", MB_OK); }
 
 // Until the banner thread has the ad, the banner shows nothing and a tap does nothing.
 void OpenBannerLink() {

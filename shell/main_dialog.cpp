@@ -2,14 +2,14 @@
 #include "shell/main_dialog.h"
 
 #include "banner/banner.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/user_messages.h"
 #include "discovery/discovery.h"
 #include "discovery/own_address.h"
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
-#include "core/settings.h"
-#include "core/user_messages.h"
 #include "transfer/receiver.h"
 
 namespace {
@@ -70,8 +70,7 @@ void ShowOwnAddress(HWND dialog) {
 // Each value is taken on its own: a missing or oversized one leaves its box empty.
 void LoadSettings(HWND dialog) {
     std::wstring text;
-    if (ReadSettingText(directorySetting, text))
-        SetDlgItemTextW(dialog, IDC_STORE_PATH, text.c_str());
+    if (ReadSettingText(directorySetting, text)) SetDlgItemTextW(dialog, IDC_STORE_PATH, text.c_str());
     if (ReadSettingText(ipSetting, text)) SetDlgItemTextW(dialog, IDC_RECIPIENT, text.c_str());
     if (ReadSettingText(lastFileSetting, text) && !text.empty()) browsePath = text;
 }
@@ -95,10 +94,10 @@ void SetUpMainDialog(HWND dialog) {
 // The selection dialogs change the counts while they are open, so the line is redrawn
 // whenever this dialog comes back (or goes away).
 void RefreshSelectionLine(HWND dialog) {
-    std::wstring line = appState.selectedFiles != 0 || appState.selectedFolders != 0
-                            ? FormatText(LoadResString(IDS_SELECTED_COUNTS).c_str(), appState.selectedFiles,
-                                         appState.selectedFolders)
-                            : LoadResString(IDS_SELECT_FILES);
+    std::wstring line =
+        appState.selectedFiles != 0 || appState.selectedFolders != 0
+            ? FormatText(LoadResString(IDS_SELECTED_COUNTS).c_str(), appState.selectedFiles, appState.selectedFolders)
+            : LoadResString(IDS_SELECT_FILES);
     SetDlgItemTextW(dialog, IDC_SELECTION_LINE, line.c_str());
 }
 
@@ -109,48 +108,31 @@ void OnActivate(HWND dialog, WORD state) {
 
 // The recipient box raises the input panel while it has the focus.
 void OnRecipientNotification(HWND dialog, WORD code) {
-    if (code == EN_SETFOCUS) SHSipPreference(dialog, SIP_UP);
-    else if (code == EN_KILLFOCUS) SHSipPreference(dialog, SIP_DOWN);
+    if (code == EN_SETFOCUS)
+        SHSipPreference(dialog, SIP_UP);
+    else if (code == EN_KILLFOCUS)
+        SHSipPreference(dialog, SIP_DOWN);
 }
 
 INT_PTR OnCommand(HWND dialog, WORD command, WORD code) {
     switch (command) {
-    case IDM_EXIT:
-        EndDialog(dialog, 0);
-        return TRUE;
-    case IDM_CHOOSE_FILES:
-    case IDC_CHOOSE_FILES:
-        ChooseFiles(dialog);
-        return TRUE;
-    case IDM_SEND:
-    case IDC_SEND:
-        SendToRecipient(dialog);
-        return TRUE;
-    case IDC_REQUEST_IP:
-    case IDM_REQUEST_IP:
-        RequestAddresses();
-        return TRUE;
-    case IDC_RECIPIENT:
-        OnRecipientNotification(dialog, code);
-        return TRUE;
-    case IDC_CHOOSE_DIRECTORY:
-    case IDM_CHOOSE_DIRECTORY:
-        ChooseDirectory(dialog);
-        return TRUE;
-    case IDM_STOP:
-    case IDC_STOP:
-        StopTransfer(dialog);
-        return TRUE;
-    case IDM_ABOUT:
-        ShowAbout(dialog);
-        return TRUE;
-    case IDC_BANNER_TITLE:
-    case IDC_BANNER_CONTENT:
-    case IDC_BANNER_PICTURE:
-        OpenBannerLink();
-        return TRUE;
-    default:
-        return FALSE;
+        case IDM_EXIT: EndDialog(dialog, 0); return TRUE;
+        case IDM_CHOOSE_FILES:
+        case IDC_CHOOSE_FILES: ChooseFiles(dialog); return TRUE;
+        case IDM_SEND:
+        case IDC_SEND: SendToRecipient(dialog); return TRUE;
+        case IDC_REQUEST_IP:
+        case IDM_REQUEST_IP: RequestAddresses(); return TRUE;
+        case IDC_RECIPIENT: OnRecipientNotification(dialog, code); return TRUE;
+        case IDC_CHOOSE_DIRECTORY:
+        case IDM_CHOOSE_DIRECTORY: ChooseDirectory(dialog); return TRUE;
+        case IDM_STOP:
+        case IDC_STOP: StopTransfer(dialog); return TRUE;
+        case IDM_ABOUT: ShowAbout(dialog); return TRUE;
+        case IDC_BANNER_TITLE:
+        case IDC_BANNER_CONTENT:
+        case IDC_BANNER_PICTURE: OpenBannerLink(); return TRUE;
+        default: return FALSE;
     }
 }
 
@@ -187,21 +169,12 @@ void SetMenuItemText(HMENU menu, UINT command, const std::wstring& text) {
 INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     appState.mainDialog = dialog;
     switch (message) {
-    case WM_INITDIALOG:
-        SetUpMainDialog(dialog);
-        return TRUE;
-    case WM_ACTIVATE:
-        OnActivate(dialog, LOWORD(wParam));
-        return TRUE;
-    case WM_COMMAND:
-        return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
-    case WM_CLOSE:
-        EndDialog(dialog, 0);
-        return TRUE;
-    case WM_SETTINGCHANGE:
-    case WM_HOTKEY:
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG: SetUpMainDialog(dialog); return TRUE;
+        case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
+        case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+        case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+        case WM_SETTINGCHANGE:
+        case WM_HOTKEY: return TRUE;
+        default: return FALSE;
     }
 }

@@ -1,6 +1,8 @@
 // The program's entry function: start-up, the main dialog, shutdown.
 #include <cstdlib>
 
+#include "core/app_state.h"
+#include "core/user_messages.h"
 #include "discovery/discovery.h"
 #include "platform/entry.h"
 #include "platform/resources.h"
@@ -8,17 +10,14 @@
 #include "platform/winsock.h"
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "core/user_messages.h"
 
 namespace {
 
 // -1, as a dialog whose set-up failed ends, when the template itself is missing.
 INT_PTR RunMainDialog(HINSTANCE instance) {
     HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
-    const auto* dialogTemplate =
-        resource ? static_cast<const DLGTEMPLATE*>(LoadResource(instance, resource)) : nullptr;
+    const auto* dialogTemplate = resource ? static_cast<const DLGTEMPLATE*>(LoadResource(instance, resource)) : nullptr;
     if (!dialogTemplate) return -1;
     return DialogBoxIndirectParamW(instance, dialogTemplate, nullptr, MainDialogProc, 0);
 }

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "platform/winsock.h"
-#include "resources/resource_ids.h"
 #include "core/app_state.h"
 #include "core/settings.h"
-#include "core/user_messages.h"
 #include "core/text_helpers.h"
+#include "core/user_messages.h"
+#include "platform/winsock.h"
+#include "resources/resource_ids.h"
 #include "transfer/transfer_stream.h"
 
 namespace {

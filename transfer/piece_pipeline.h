@@ -23,10 +23,10 @@ struct PiecePipeline {
     bool full[2] = {false, false};  // handed over and not yet consumed
     int sizes[2] = {0, 0};
     void* tags[2] = {nullptr, nullptr};
-    int fillNext = 0;        // the piece the caller fills next
+    int fillNext = 0;  // the piece the caller fills next
     bool failed = false;
     bool closing = false;
-    bool ended = false;      // the consumer thread has left
+    bool ended = false;  // the consumer thread has left
 };
 
 // Starts the consumer thread; null when none can be started.

@@ -12,8 +12,8 @@ constexpr size_t CHUNKS_AHEAD = 8;  // at most 8 x 64 files of 64 KiB: 32 MiB
 // large is left to the sender, which reads it in pieces.
 void Prepare(const FileEntry& entry, PreparedFile& file) {
     file.size = -1;
-    HANDLE handle = CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return;
     LONGLONG size = 0;
     GetFileSizeEx(handle, &size);

@@ -19,10 +19,10 @@ constexpr int64_t READ_AHEAD_FILE_MAX = 64 * 1024;  // larger files are left to 
 
 // What a worker found of one file.
 struct PreparedFile {
-    int64_t size = -1;     // as the file was opened; -1: it could not be, and is left out
-    bool large = false;    // more than READ_AHEAD_FILE_MAX bytes: not read ahead
+    int64_t size = -1;   // as the file was opened; -1: it could not be, and is left out
+    bool large = false;  // more than READ_AHEAD_FILE_MAX bytes: not read ahead
     bool opened = false;
-    std::string content;   // what was read; shorter than size when the file ended early
+    std::string content;  // what was read; shorter than size when the file ended early
 };
 
 struct ReadAhead {
@@ -31,9 +31,9 @@ struct ReadAhead {
     std::condition_variable changed;
     std::vector<PreparedFile> prepared;  // one per file
     std::vector<bool> chunkReady;
-    size_t nextChunk = 0;      // the next chunk a worker takes
-    size_t releasedChunks = 0; // chunks the sender is done with
-    int running = 0;           // workers that have not ended
+    size_t nextChunk = 0;       // the next chunk a worker takes
+    size_t releasedChunks = 0;  // chunks the sender is done with
+    int running = 0;            // workers that have not ended
     bool closing = false;
 };
 

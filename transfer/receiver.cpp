@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
 #include "platform/commctrl.h"
 #include "platform/pm.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
-#include "core/user_messages.h"
 #include "transfer/piece_pipeline.h"
 #include "transfer/store_workers.h"
 #include "transfer/stored_path.h"
-#include "core/text_helpers.h"
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
 
@@ -43,7 +43,7 @@ struct Reception {
     std::unique_ptr<StreamReader> reader;
     std::unique_ptr<char[]> piece;
     TransferMeter meter;
-    StoreWorkers store;     // started with the first small file
+    StoreWorkers store;                     // started with the first small file
     std::shared_ptr<PiecePipeline> writer;  // started with the first large file
     bool writerTried = false;
     bool largePending = false;  // a large file was handed to the writer since it drained
@@ -352,8 +352,7 @@ DWORD ListenThread(LPVOID) {
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
         if (connection == INVALID_SOCKET) break;
-        HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection,
-                                     reinterpret_cast<LPVOID>(connection), 0, nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection, reinterpret_cast<LPVOID>(connection), 0, nullptr);
         if (thread == nullptr) {
             closesocket(connection);
         } else {

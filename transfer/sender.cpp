@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
 #include "platform/commctrl.h"
 #include "platform/pm.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
-#include "core/app_state.h"
-#include "core/settings.h"
-#include "core/user_messages.h"
 #include "transfer/piece_pipeline.h"
 #include "transfer/read_ahead.h"
-#include "core/text_helpers.h"
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
 
@@ -45,16 +45,15 @@ struct Outgoing {
     std::shared_ptr<PiecePipeline> pipeline;
     char* buffer = nullptr;  // the piece being gathered
     size_t used = 0;
-    int64_t content = 0;     // of the gathered bytes, how many are file content
+    int64_t content = 0;  // of the gathered bytes, how many are file content
     TransferMeter meter;
     bool failed = false;
 };
 
 bool StartOutgoing(Outgoing& out, SOCKET s) {
     // After a failed send the rest fails at once: the connection is gone.
-    out.pipeline = StartPipeline(OUTGOING_PIECE, [s](void*, const char* data, int size) {
-        return send(s, data, size, 0) != SOCKET_ERROR;
-    });
+    out.pipeline = StartPipeline(
+        OUTGOING_PIECE, [s](void*, const char* data, int size) { return send(s, data, size, 0) != SOCKET_ERROR; });
     if (!out.pipeline) return false;
     out.buffer = PieceToFill(*out.pipeline);
     return true;
@@ -107,8 +106,8 @@ FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, const PreparedFi
 FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
     // Opened before its record goes out, and sized by the open handle: a file that cannot
     // be opened (or is a directory now) is left out like one whose size cannot be read.
-    HANDLE file = CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FILE_LEFT_OUT;
     LONGLONG size = 0;
     GetFileSizeEx(file, &size);
@@ -211,7 +210,8 @@ DWORD SendThread(LPVOID parameter) {
     appState.stopRequested.store(false);
     appState.sendList = SendList();
 
-    std::shared_ptr<SendList> list = RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>());
+    std::shared_ptr<SendList> list =
+        RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>());
     if (!list || appState.stopRequested.load()) {
         // Cancelled: "Preparing..." stays, nothing is sent.
         EndBatch();

@@ -18,7 +18,8 @@ struct WorkerStart {
 }  // namespace
 
 bool WriteSmallFile(const SmallFile& file) {
-    HANDLE handle = CreateFileA(file.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileA(file.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool whole = file.content.empty() ||
@@ -66,9 +67,7 @@ void HandOverOutbox(StoreWorker& w) {
     w.outboxBytes = 0;
 }
 
-size_t FolderHash(const std::string& path) {
-    return std::hash<std::string>()(path.substr(0, path.rfind('/') + 1));
-}
+size_t FolderHash(const std::string& path) { return std::hash<std::string>()(path.substr(0, path.rfind('/') + 1)); }
 
 }  // namespace
 

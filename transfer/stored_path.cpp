@@ -34,8 +34,8 @@ bool IsAcceptableName(const std::string& name) {
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-std::string JoinStorePath(const std::string& storePath, const std::vector<std::string>& components,
-                          size_t count, const std::string& name) {
+std::string JoinStorePath(const std::string& storePath, const std::vector<std::string>& components, size_t count,
+                          const std::string& name) {
     std::string path = storePath;
     auto append = [&path](const std::string& part) {
         if (path.empty() || path.back() != '/') path += '/';

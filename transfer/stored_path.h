@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-constexpr size_t WIRE_TEXT_MAX = 260;     // bytes of a Name or Directory value
-constexpr size_t STORED_PATH_MAX = 259;   // characters of a path under the store path
+constexpr size_t WIRE_TEXT_MAX = 260;    // bytes of a Name or Directory value
+constexpr size_t STORED_PATH_MAX = 259;  // characters of a path under the store path
 
 // The components of a Directory value, in order; "/" and "\" both separate, empty
 // components are dropped, so "/" or "\" alone is no subdirectory. false when the value
@@ -24,5 +24,5 @@ bool IsAcceptableName(const std::string& name);
 // storePath, the first count components and then name (when not empty), joined with
 // "/" (none doubled after a storePath that ends with one). Empty when the result would
 // be longer than STORED_PATH_MAX characters.
-std::string JoinStorePath(const std::string& storePath, const std::vector<std::string>& components,
-                          size_t count, const std::string& name);
+std::string JoinStorePath(const std::string& storePath, const std::vector<std::string>& components, size_t count,
+                          const std::string& name);

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "core/user_messages.h"
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "core/user_messages.h"
 
 namespace {
 
@@ -51,12 +51,10 @@ void CountBytes(TransferMeter& meter, int64_t bytes) {
     DWORD now = GetTickCount();
     if (DWORD(now - meter.last) > RATE_INTERVAL_MS) {
         meter.last = now;
-        std::wstring text = FormatText(LoadResString(meter.rateTextId).c_str(),
-                                       int(RateKbPerSec(meter.done, meter.start, now)));
+        std::wstring text =
+            FormatText(LoadResString(meter.rateTextId).c_str(), int(RateKbPerSec(meter.done, meter.start, now)));
         SetDlgItemTextW(meter.window, IDC_STATUS, text.c_str());
     }
 }
 
-void ShowStatusText(HWND window, UINT textId) {
-    SetDlgItemTextW(window, IDC_STATUS, LoadResString(textId).c_str());
-}
+void ShowStatusText(HWND window, UINT textId) { SetDlgItemTextW(window, IDC_STATUS, LoadResString(textId).c_str()); }

@@ -150,8 +150,8 @@ void ForEachField(const std::string& block, bool closedEnd, Field field) {
 }
 
 int32_t Saturated32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -159,8 +159,10 @@ int32_t Saturated32(int64_t value) {
 OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd) {
     OpeningHeader header;
     ForEachField(block, closedEnd, [&](const std::string& key, const std::string& value) {
-        if (key == "Version") header.version = value;
-        else if (key == "Total") header.total = ParseDecimal64(value);
+        if (key == "Version")
+            header.version = value;
+        else if (key == "Total")
+            header.total = ParseDecimal64(value);
     });
     return header;
 }
@@ -168,11 +170,16 @@ OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd) {
 StreamRecord ParseRecord(const std::string& block, bool closedEnd) {
     StreamRecord record;
     ForEachField(block, closedEnd, [&](const std::string& key, const std::string& value) {
-        if (key == "Type") record.type = value;
-        else if (key == "Size") record.size = ParseDecimal64(value);
-        else if (key == "Name") record.name = value;
-        else if (key == "Directory") record.directory = value;
-        else if (key == "Flags") record.flags = Saturated32(ParseDecimal64(value));
+        if (key == "Type")
+            record.type = value;
+        else if (key == "Size")
+            record.size = ParseDecimal64(value);
+        else if (key == "Name")
+            record.name = value;
+        else if (key == "Directory")
+            record.directory = value;
+        else if (key == "Flags")
+            record.flags = Saturated32(ParseDecimal64(value));
     });
     return record;
 }

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/entry.h"
-#include "resources/resource_parts.h"
 #include "core/app_state.h"
 #include "core/user_messages.h"
+#include "platform/entry.h"
+#include "resources/resource_parts.h"
 
 struct RangeCase {
     const char* name;

@@ -24,7 +24,7 @@ TEST(PathHelpers, FileNameAndDirectory) {
         {"/media/card/", "", "/media/card/"},
         {"x/y", "y", "x/"},
         {"/", "", "/"},
-        {"a.txt", "a.txt", "a.txt"},                 // a bare name is returned whole
+        {"a.txt", "a.txt", "a.txt"},  // a bare name is returned whole
         // A backslash is an ordinary character of a Linux name: only "/" separates.
         {"Photos\\2010\\", "Photos\\2010\\", "Photos\\2010\\"},
         {"Photos\\2010\\x.jpg", "Photos\\2010\\x.jpg", "Photos\\2010\\x.jpg"},

@@ -218,8 +218,10 @@ TEST_F(Files, ListingGivesEveryNameLosslessly) {
         EXPECT_EQ(entries[wideBad].dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
         EXPECT_EQ(entries[wideBad].nFileSizeLow, 3u);
         EXPECT_EQ(entries[L"plain.txt"].nFileSizeLow, 5u);
-        EXPECT_EQ(entries[L"sub"].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-        EXPECT_EQ(entries[L"link"].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+        EXPECT_EQ(entries[L"sub"].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+        EXPECT_EQ(entries[L"link"].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     }
 
     // The listed name opens the same file again.
@@ -273,9 +275,8 @@ TEST_F(Files, FaultHookFailsTheChosenCalls) {
     EXPECT_EQ(asked, 2);
 
     platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
-        return call == platform_testing::CALL_CREATE_FILE || call == platform_testing::CALL_CREATE_DIRECTORY
-                   ? EACCES
-                   : 0;
+        return call == platform_testing::CALL_CREATE_FILE || call == platform_testing::CALL_CREATE_DIRECTORY ? EACCES
+                                                                                                             : 0;
     });
     EXPECT_EQ(CreateFileA(Path("other").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);

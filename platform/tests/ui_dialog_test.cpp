@@ -8,10 +8,10 @@
 #include <vector>
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include "platform/commctrl.h"
@@ -107,8 +107,10 @@ TEST_F(UiDialog, NotifyingLabelReportsAClickAndOthersStaySilent) {
     auto click = [](HWND control) {
         QWidget* widget = ui::FindWindow(control)->widget;
         QPointF at(2, 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
     };
@@ -175,7 +177,10 @@ TEST_F(UiDialog, OwnerHearsDeactivationAndActivationAroundAnOwnedDialog) {
     EXPECT_TRUE(platform_testing::PumpUntil([&] { return ownerStates() == States{WA_ACTIVE, WA_INACTIVE}; }, 2000));
     DestroyWindow(owned);
     EXPECT_TRUE(platform_testing::PumpUntil(
-        [&] { return ownerStates() == States{WA_ACTIVE, WA_INACTIVE, WA_ACTIVE}; }, 2000))
+        [&] {
+            return ownerStates() == States{WA_ACTIVE, WA_INACTIVE, WA_ACTIVE};
+        },
+        2000))
         << "the owner is active again when its dialog goes";
 }
 
@@ -257,10 +262,13 @@ TEST_F(UiDialog, ModalDialogStartedFromAWorkerRunsOnTheUserInterfaceThreadAndEnd
     std::atomic<INT_PTR> result{-100};
     std::atomic<bool> onUiThread{false};
     std::thread worker([&] {
-        result = DialogBoxIndirectParamW(nullptr, &testTemplate, owner, [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
-            if (message == WM_INITDIALOG) return TRUE;
-            return FALSE;
-        }, 0);
+        result = DialogBoxIndirectParamW(
+            nullptr, &testTemplate, owner,
+            [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+                if (message == WM_INITDIALOG) return TRUE;
+                return FALSE;
+            },
+            0);
     });
     std::thread ender([&] {
         while (running.load() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -281,14 +289,15 @@ TEST_F(UiDialog, WorkerSetsTextsAndShowsAMessageBoxWhileTheInterfacePumps) {
     std::wstring boxText, boxTitle;
     UINT boxType = 0;
     bool answeredOnUiThread = false;
-    platform_testing::SetMessageBoxAnswerer([&](HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
-        EXPECT_EQ(owner, dialog);
-        answeredOnUiThread = ui::IsUiThread();
-        boxText = text;
-        boxTitle = caption;
-        boxType = type;
-        return IDOK;
-    });
+    platform_testing::SetMessageBoxAnswerer(
+        [&](HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+            EXPECT_EQ(owner, dialog);
+            answeredOnUiThread = ui::IsUiThread();
+            boxText = text;
+            boxTitle = caption;
+            boxType = type;
+            return IDOK;
+        });
     std::atomic<int> answer{-1};
     std::thread worker([&] {
         SetDlgItemTextW(dialog, 10, L"from the worker");

@@ -77,7 +77,8 @@ TEST(UiImages, EveryPathGetsASmallIconAndItsOwnSlot) {
     for (int i = 0; i < 3; ++i) {
         SHFILEINFOW info{};
         ASSERT_NE(SHGetFileInfoW(cases[i].path.c_str(), cases[i].attributes, &info, sizeof info,
-                                 SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON), 0u);
+                                 SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON),
+                  0u);
         ASSERT_NE(info.hIcon, nullptr);
         EXPECT_EQ(ImageList_ReplaceIcon(list, -1, info.hIcon), i) << "image i is the icon of path i";
         EXPECT_TRUE(DestroyIcon(info.hIcon));
@@ -125,8 +126,9 @@ TEST(UiFonts, DescriptionsRoundTripAndControlsShareTheirDialogsFont) {
 
     const DialogItemTemplate items[] = {{30, CONTROL_STATIC_TEXT, 0, L"Title", 0, 0, 50, 8, 0}};
     const DLGTEMPLATE withLabel = {930, WS_POPUP, L"Fonts", 60, 20, L"MS Shell Dlg", 8, items, 1};
-    HWND dialog = CreateDialogIndirectParamW(nullptr, &withLabel, nullptr,
-                                             [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, &withLabel, nullptr,
+        [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
     HWND label = GetDlgItem(dialog, 30);
     HFONT dialogFont = HFONT(SendMessageW(dialog, WM_GETFONT, 0, 0));
     EXPECT_NE(dialogFont, nullptr);
@@ -145,7 +147,7 @@ TEST(UiFonts, DescriptionsRoundTripAndControlsShareTheirDialogsFont) {
 }
 
 TEST(UiShell, OnlyWebLinksAreOpened) {
-    const wchar_t* refused[] = {L"file:///etc/passwd", L"/usr/bin/xterm", L"javascript:alert(1)", L"", L"http://",
+    const wchar_t* refused[] = {L"file:///etc/passwd", L"/usr/bin/xterm",      L"javascript:alert(1)", L"", L"http://",
                                 L"ftp://example.com/", L"mailto:a@example.com"};
     for (const wchar_t* link : refused) {
         SHELLEXECUTEINFOW info{};

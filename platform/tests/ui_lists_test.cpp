@@ -56,8 +56,8 @@ std::wstring ListBoxText(HWND list, int index) {
 void Click(QWidget* viewport, QPoint at, bool twice) {
     QPointF local(at), global(viewport->mapToGlobal(at));
     auto send = [&](QEvent::Type type) {
-        QMouseEvent event(type, local, global, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(type, local, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     };
     send(QEvent::MouseButtonPress);
@@ -190,7 +190,8 @@ TEST_F(UiLists, ReportListKeepsRowsWhereInsertedAndListsTheSelectedInIndexOrder)
 
     HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLORDDB | ILC_MASK, 0, 1);
     EXPECT_EQ(SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(icons)), 0);
-    EXPECT_EQ(HIMAGELIST(SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, 0)), icons) << "the previous list comes back";
+    EXPECT_EQ(HIMAGELIST(SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, 0)), icons)
+        << "the previous list comes back";
     ImageList_Destroy(icons);
 
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
@@ -232,8 +233,8 @@ protected:
     void SetUp() override {
         UiLists::SetUp();
         tree = CreateWindowExW(0, WC_TREEVIEWW, L"Select directory",
-                               WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
-                               6, 6, 200, 200, dialog, HMENU(UINT_PTR(127)), nullptr, nullptr);
+                               WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 6,
+                               6, 200, 200, dialog, HMENU(UINT_PTR(127)), nullptr, nullptr);
         ASSERT_NE(tree, nullptr);
         EXPECT_EQ(GetDlgItem(dialog, 127), tree);
     }
@@ -296,7 +297,6 @@ TEST_F(UiTree, ExpandingByMessageOrByTheUserNotifiesTheDialogAndChildrenAddedThe
     EXPECT_EQ(notices[2].action, UINT(TVE_EXPAND));
     EXPECT_EQ(notices[2].item, card);
 }
-
 
 // Selecting a node expands its collapsed ancestors, and the directory chooser refills a
 // node when it expands: the node being selected may be gone by then.

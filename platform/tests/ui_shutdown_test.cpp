@@ -15,8 +15,9 @@ const DialogItemTemplate items[] = {{10, CONTROL_EDIT, WS_BORDER, L"before", 5, 
 const DLGTEMPLATE shutdownTemplate = {950, WS_POPUP, L"Shutdown", 80, 30, L"MS Shell Dlg", 8, items, 1};
 
 TEST(UiShutdown, WaitingWorkerCallReturnsZeroAndNeverRuns) {
-    HWND dialog = CreateDialogIndirectParamW(nullptr, &shutdownTemplate, nullptr,
-                                             [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, &shutdownTemplate, nullptr,
+        [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
     ASSERT_NE(dialog, nullptr);
     std::atomic<int> result{-1};
     std::atomic<bool> calling{false};

@@ -8,11 +8,11 @@
 #include <random>
 #include <thread>
 
+#include "core/app_state.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
-#include "core/app_state.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +68,8 @@ TEST_F(Analysis, WalksAChosenFolderFromItsParent) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->directories, (std::vector<std::string>{"Photos/", "Photos/2010/"}));
     std::vector<FileEntry> files = list->files;
-    std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return a.fileName < b.fileName; });
+    std::sort(files.begin(), files.end(),
+              [](const FileEntry& a, const FileEntry& b) { return a.fileName < b.fileName; });
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], (FileEntry{At("Photos/a.jpg"), "a.jpg", "Photos/"}));
     EXPECT_EQ(files[1], (FileEntry{At("Photos/2010/b.jpg"), "b.jpg", "Photos/2010/"}));
@@ -89,9 +90,9 @@ TEST_F(Analysis, TakesChosenFilesAndUnreadablePathsAsFilesOfTheirOwn) {
     auto list = Analyse({At("a.txt"), At("a.txt"), At("gone.txt")});
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->directories.empty());
-    EXPECT_EQ(list->files, (std::vector<FileEntry>{{At("a.txt"), "a.txt", "/"},
-                                                   {At("a.txt"), "a.txt", "/"},
-                                                   {At("gone.txt"), "gone.txt", "/"}}));
+    EXPECT_EQ(list->files,
+              (std::vector<FileEntry>{
+                  {At("a.txt"), "a.txt", "/"}, {At("a.txt"), "a.txt", "/"}, {At("gone.txt"), "gone.txt", "/"}}));
     // Counted twice; the path without a size lowers the total by one.
     EXPECT_EQ(list->totalBytes, 4 + 4 - 1);
 }

@@ -6,13 +6,13 @@
 
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/text_helpers.h"
 #include "platform/commctrl.h"
 #include "resources/resource_ids.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "core/app_state.h"
-#include "core/settings.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ namespace {
 const DialogItemTemplate storePathItems[] = {
     {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, L"", 4, 4, 150, 12, 0},
 };
-const DLGTEMPLATE storePathDialog = {900, WS_POPUP | WS_CAPTION, L"Main", 160, 40, L"MS Shell Dlg", 8, storePathItems, 1};
+const DLGTEMPLATE storePathDialog = {900, WS_POPUP | WS_CAPTION, L"Main", 160, 40, L"MS Shell Dlg",
+                                     8,   storePathItems,        1};
 INT_PTR StandInProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 HWND TreeOf(HWND dialog) { return GetDlgItem(dialog, IDC_DIRECTORY_TREE); }

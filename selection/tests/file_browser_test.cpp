@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/text_helpers.h"
 #include "platform/commctrl.h"
 #include "resources/resource_ids.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "core/app_state.h"
-#include "core/settings.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ std::vector<std::wstring> ListItems(HWND dialog) {
 
 int IndexOf(HWND dialog, const std::wstring& item) {
     std::vector<std::wstring> items = ListItems(dialog);
-    auto found = std::find_if(items.begin(), items.end(), [&](const std::wstring& shown) { return ShowsAs(shown, item); });
+    auto found =
+        std::find_if(items.begin(), items.end(), [&](const std::wstring& shown) { return ShowsAs(shown, item); });
     EXPECT_NE(found, items.end()) << "no item " << Narrow(item);
     return found == items.end() ? -1 : int(found - items.begin());
 }
@@ -53,7 +54,9 @@ std::wstring LastFile() {
     return ReadSettingText(lastFileSetting, text) ? text : L"(none)";
 }
 
-void RunBrowser(const DialogDriver& driver) { RunDialog(IDD_BROWSER, BrowserDialogProc, nullptr, {{IDD_BROWSER, driver}}); }
+void RunBrowser(const DialogDriver& driver) {
+    RunDialog(IDD_BROWSER, BrowserDialogProc, nullptr, {{IDD_BROWSER, driver}});
+}
 
 class FileBrowserTest : public testing::Test {
 protected:
@@ -81,8 +84,7 @@ struct BrowseUpCase {
 
 TEST(BrowseUp, CutsBackToTheParentDirectory) {
     const BrowseUpCase cases[] = {
-        {L"/Music/Rock/", L"/Music/"}, {L"/Music/", L"/"},        {L"/", L"/"},
-        {L"/Music/song.mp3", L"/Music/"}, {L"", L""},
+        {L"/Music/Rock/", L"/Music/"}, {L"/Music/", L"/"}, {L"/", L"/"}, {L"/Music/song.mp3", L"/Music/"}, {L"", L""},
     };
     for (const BrowseUpCase& c : cases) {
         browsePath = c.before;
@@ -265,11 +267,11 @@ TEST_F(FileBrowserTest, NamesThatAreNotUtf8AreListedAndChosenByteForByte) {
 TEST_F(FileBrowserTest, RefusesPathsThatWouldBeTooLongAndSaysSo) {
     const std::string deep = "Deep/" + std::string(259 - tree.root.size() - 5 - 21, 'd') + "/";
     ASSERT_EQ(tree.root.size() + deep.size(), 259u - 20);
-    tree.MakeFile(deep + std::string(20, 'f'));       // 259 characters: fits
-    tree.MakeFile(deep + std::string(22, 'g'));       // 261 characters: too long
+    tree.MakeFile(deep + std::string(20, 'f'));               // 259 characters: fits
+    tree.MakeFile(deep + std::string(22, 'g'));               // 261 characters: too long
     tree.MakeFile(deep + "\xc3\xa9" + std::string(20, 'e'));  // 260 characters, 261 bytes
-    tree.MakeDirectory(deep + std::string(19, 'D'));  // its path, with "/", would be 259: fits
-    tree.MakeDirectory(deep + std::string(20, 'E'));  // 260: too long to enter
+    tree.MakeDirectory(deep + std::string(19, 'D'));          // its path, with "/", would be 259: fits
+    tree.MakeDirectory(deep + std::string(20, 'E'));          // 260: too long to enter
     browsePath = tree.Wide(deep);
 
     RunBrowser([&](HWND dialog) {

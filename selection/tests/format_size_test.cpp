@@ -32,9 +32,7 @@ const SizeCase sizeCases[] = {
 
 class FormatSizeTest : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(FormatSizeTest, GivesTheTableText) {
-    EXPECT_EQ(FormatSize(GetParam().size), GetParam().text);
-}
+TEST_P(FormatSizeTest, GivesTheTableText) { EXPECT_EQ(FormatSize(GetParam().size), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FormatSizeTest, testing::ValuesIn(sizeCases),
                          [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <set>
 
+#include "core/app_state.h"
+#include "core/text_helpers.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
 #include "resources/resource_ids.h"
@@ -15,8 +17,6 @@
 #include "selection/file_browser.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "core/app_state.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(SelectionDialogTest, ShowsEachPathWithItsIconNameSizeAndDirectory) {
                        std::vector<Row> rows = Rows(dialog);
                        ASSERT_EQ(rows.size(), 6u);
                        std::vector<std::pair<std::wstring, std::wstring>> expected = {
-                           {L"empty.txt", L"0 B"}, {L"notes.txt", L"1.09 KB"},      {L"Photos", L""},
+                           {L"empty.txt", L"0 B"}, {L"notes.txt", L"1.09 KB"},   {L"Photos", L""},
                            {L"gone.txt", L""},     {L"back\\slash.txt", L"1 B"}, {Widen(invalidName), L"2 KB"},
                        };
                        std::set<int> images;
@@ -130,7 +130,7 @@ struct DeleteCase {
     std::vector<std::string> chosen;  // relative to the fixture
     std::vector<std::string> marked;  // names of rows
     std::vector<std::string> left;
-    int files, folders;               // counts afterwards
+    int files, folders;  // counts afterwards
 };
 
 class SelectionDeleteTest : public SelectionDialogTest, public testing::WithParamInterface<DeleteCase> {};
@@ -198,8 +198,8 @@ TEST_P(SelectionCloseTest, ClosesKeepingTheChanges) {
 }
 
 const CloseCase closeCases[] = {
-    {"Done", WM_COMMAND, IDOK},         {"Escape", WM_COMMAND, IDCANCEL}, {"HiddenCancel", WM_COMMAND, IDM_CANCEL},
-    {"Ok", WM_COMMAND, IDM_OK},         {"BackKey", WM_HOTKEY, 0},
+    {"Done", WM_COMMAND, IDOK}, {"Escape", WM_COMMAND, IDCANCEL}, {"HiddenCancel", WM_COMMAND, IDM_CANCEL},
+    {"Ok", WM_COMMAND, IDM_OK}, {"BackKey", WM_HOTKEY, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, SelectionCloseTest, testing::ValuesIn(closeCases),
@@ -252,15 +252,15 @@ TEST_F(SelectionDialogTest, AddThenCancelInTheBrowserChangesNothing) {
 TEST(SelectionDialogsWithoutMenuBar, SayMenubarFailedAndClose) {
     static const DLGTEMPLATE* const dialogs[] = {&selectionDialogTemplate, &browserDialogTemplate,
                                                  &chooserDialogTemplate};
-    static const ResourceTable withoutMenuBars = {dialogs, 3, nullptr, 0, nullptr, 0, stringTable,
-                                                  stringTableCount, pictureTable, pictureTableCount, &programIcon};
+    static const ResourceTable withoutMenuBars = {
+        dialogs,           3,           nullptr, 0, nullptr, 0, stringTable, stringTableCount, pictureTable,
+        pictureTableCount, &programIcon};
     struct Case {
         WORD templateId;
         DLGPROC handler;
     };
-    const Case cases[] = {{IDD_SELECTION, SelectionDialogProc},
-                          {IDD_BROWSER, BrowserDialogProc},
-                          {IDD_CHOOSER, DirectoryChooserProc}};
+    const Case cases[] = {
+        {IDD_SELECTION, SelectionDialogProc}, {IDD_BROWSER, BrowserDialogProc}, {IDD_CHOOSER, DirectoryChooserProc}};
     appState.instance = &withoutMenuBars;
     appState.selection.clear();
     for (const Case& c : cases) {

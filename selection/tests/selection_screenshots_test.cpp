@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/app_state.h"
+#include "core/text_helpers.h"
 #include "platform/commctrl.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
@@ -18,8 +20,6 @@
 #include "selection/selection_dialog.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
-#include "core/app_state.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ TEST(SelectionScreenshots, TakesOneOfEachDialog) {
                     Snap(out, "file-browser");
                 }}});
     appState.mainDialog = mainDialog;
-    RunDialog(IDD_CHOOSER, DirectoryChooserProc, mainDialog, {{IDD_CHOOSER, [&](HWND) { Snap(out, "directory-chooser"); }}});
+    RunDialog(IDD_CHOOSER, DirectoryChooserProc, mainDialog,
+              {{IDD_CHOOSER, [&](HWND) { Snap(out, "directory-chooser"); }}});
     DestroyWindow(mainDialog);
 }
 

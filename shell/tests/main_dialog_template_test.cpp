@@ -64,6 +64,6 @@ TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheSixCommands) {
     const PopupTemplate& popup = menu->popups[bar->buttons[1].subMenuIndex];
     std::vector<WORD> commands;
     for (int i = 0; i < popup.itemCount; ++i) commands.push_back(popup.items[i].command);
-    EXPECT_EQ(commands, (std::vector<WORD>{IDM_CHOOSE_FILES, IDM_SEND, IDM_STOP, IDM_REQUEST_IP,
-                                           IDM_CHOOSE_DIRECTORY, IDM_ABOUT}));
+    EXPECT_EQ(commands, (std::vector<WORD>{IDM_CHOOSE_FILES, IDM_SEND, IDM_STOP, IDM_REQUEST_IP, IDM_CHOOSE_DIRECTORY,
+                                           IDM_ABOUT}));
 }

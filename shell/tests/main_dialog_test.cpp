@@ -6,16 +6,16 @@
 #include <memory>
 #include <thread>
 
+#include "core/app_state.h"
+#include "core/user_messages.h"
 #include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "core/app_state.h"
 #include "shell/main_dialog.h"
 #include "shell/tests/support/shell_fixture.h"
-#include "core/user_messages.h"
 #include "transfer/sender.h"
 
 using platform_testing::MenuItemEnabled;
@@ -103,13 +103,14 @@ TEST_P(SelectionLineTest, ShowsTheCountsWhenTheDialogIsActivatedOrDeactivated) {
     EXPECT_EQ(Text(IDC_SELECTION_LINE), L"Please, select files ->");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, SelectionLineTest,
-    ::testing::Values(SelectionLineCase{"nothing", 0, 0, L"Please, select files ->"},
-                      SelectionLineCase{"two_files", 2, 0, L"Selected: files: 2; folders: 0"},
-                      SelectionLineCase{"one_folder", 0, 1, L"Selected: files: 0; folders: 1"},
-                      SelectionLineCase{"both", 12, 3, L"Selected: files: 12; folders: 3"}),
-    [](const ::testing::TestParamInfo<SelectionLineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Counts, SelectionLineTest,
+                         ::testing::Values(SelectionLineCase{"nothing", 0, 0, L"Please, select files ->"},
+                                           SelectionLineCase{"two_files", 2, 0, L"Selected: files: 2; folders: 0"},
+                                           SelectionLineCase{"one_folder", 0, 1, L"Selected: files: 0; folders: 1"},
+                                           SelectionLineCase{"both", 12, 3, L"Selected: files: 12; folders: 3"}),
+                         [](const ::testing::TestParamInfo<SelectionLineCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MainDialogTest, SendWithoutRecipientShowsTheErrorAndSavesNothing) {
     StoreSetting(L"IP", L"127.0.0.9");
@@ -190,20 +191,22 @@ TEST_P(SettingLimitTest, AValueAboveItsReadingLimitIsTreatedAsAbsent) {
 
     std::wstring shown = std::wstring(row.value) == L"IP"          ? Text(IDC_RECIPIENT)
                          : std::wstring(row.value) == L"Directory" ? Text(IDC_STORE_PATH)
-                                                                    : browsePath;
+                                                                   : browsePath;
     std::wstring absent = std::wstring(row.value) == L"LastFile" ? L"/" : L"";
     EXPECT_EQ(shown, row.shown ? text : absent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, SettingLimitTest,
-    ::testing::Values(SettingCase{"ip_at_limit", L"IP", 49, true}, SettingCase{"ip_above", L"IP", 50, false},
-                      SettingCase{"directory_at_limit", L"Directory", 260, true},
-                      SettingCase{"directory_above", L"Directory", 261, false},
-                      SettingCase{"last_file_at_limit", L"LastFile", 260, true},
-                      SettingCase{"last_file_above", L"LastFile", 261, false},
-                      SettingCase{"last_file_empty_keeps_root", L"LastFile", 0, false}),
-    [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, SettingLimitTest,
+                         ::testing::Values(SettingCase{"ip_at_limit", L"IP", 49, true},
+                                           SettingCase{"ip_above", L"IP", 50, false},
+                                           SettingCase{"directory_at_limit", L"Directory", 260, true},
+                                           SettingCase{"directory_above", L"Directory", 261, false},
+                                           SettingCase{"last_file_at_limit", L"LastFile", 260, true},
+                                           SettingCase{"last_file_above", L"LastFile", 261, false},
+                                           SettingCase{"last_file_empty_keeps_root", L"LastFile", 0, false}),
+                         [](const ::testing::TestParamInfo<SettingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MainDialogTest, SetUpFillsTheBoxesAndTheBrowserFromTheSettings) {
     StoreSetting(L"Directory", L"/home/user/Incoming/");
@@ -302,13 +305,14 @@ TEST_P(NestedDialogTest, TheButtonAndTheMenuCommandOpenTheirDialog) {
     EXPECT_EQ(shown, std::vector<WORD>{GetParam().templateId});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, NestedDialogTest,
-    ::testing::Values(DialogCommandCase{"files_button", IDC_CHOOSE_FILES, IDD_SELECTION},
-                      DialogCommandCase{"files_menu", IDM_CHOOSE_FILES, IDD_SELECTION},
-                      DialogCommandCase{"directory_button", IDC_CHOOSE_DIRECTORY, IDD_CHOOSER},
-                      DialogCommandCase{"directory_menu", IDM_CHOOSE_DIRECTORY, IDD_CHOOSER}),
-    [](const ::testing::TestParamInfo<DialogCommandCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, NestedDialogTest,
+                         ::testing::Values(DialogCommandCase{"files_button", IDC_CHOOSE_FILES, IDD_SELECTION},
+                                           DialogCommandCase{"files_menu", IDM_CHOOSE_FILES, IDD_SELECTION},
+                                           DialogCommandCase{"directory_button", IDC_CHOOSE_DIRECTORY, IDD_CHOOSER},
+                                           DialogCommandCase{"directory_menu", IDM_CHOOSE_DIRECTORY, IDD_CHOOSER}),
+                         [](const ::testing::TestParamInfo<DialogCommandCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // What the dialog acknowledges without doing anything the user could see, and what it
 // leaves unhandled.

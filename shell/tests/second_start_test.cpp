@@ -54,7 +54,12 @@ protected:
     // The program as one user starts it, inside the namespace.
     pid_t Start() {
         std::vector<std::string> args = {
-            "ip", "netns", "exec", ns, "env", "-i",
+            "ip",
+            "netns",
+            "exec",
+            ns,
+            "env",
+            "-i",
             "HOME=" + home.string(),
             "XDG_CONFIG_HOME=" + (home / "config").string(),
             "XDG_CACHE_HOME=" + (home / "cache").string(),

@@ -2,12 +2,12 @@
 // raises the first, and a refused set-up ends the program with -1.
 #include <gtest/gtest.h>
 
+#include "core/app_state.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "core/app_state.h"
 #include "shell/main_dialog.h"
 #include "shell/tests/support/shell_fixture.h"
 

@@ -64,9 +64,8 @@ TEST_F(AddressAnnouncement, WritesOneAddressRecordAsTheFlagSays) {
 TEST_F(AddressAnnouncement, ReportsAPeerThatCannotBeFoundOrReached) {
     // Nobody listens on the port now.
     EXPECT_EQ(Announce("127.0.0.1", false), -1);
-    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
-        return call == platform_testing::CALL_RESOLVE ? 1 : 0;
-    });
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_RESOLVE ? 1 : 0; });
     EXPECT_EQ(Announce("nowhere.test", false), -1);
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[0].caption, L"Error!");

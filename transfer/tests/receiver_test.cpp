@@ -7,10 +7,10 @@
 #include <atomic>
 #include <thread>
 
+#include "core/app_state.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
 #include "transfer/receiver.h"
 #include "transfer/tests/support/test_main_window.h"
 
@@ -59,9 +59,8 @@ protected:
             closesocket(s);
             sent.store(true);
         });
-        bool ended = PumpUntil([&] {
-            return sent.load() && ControlText(IDC_STATUS) == endStatus && !appState.receiving.load();
-        });
+        bool ended = PumpUntil(
+            [&] { return sent.load() && ControlText(IDC_STATUS) == endStatus && !appState.receiving.load(); });
         peer.join();
         EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
     }
@@ -89,16 +88,15 @@ TEST_F(Receiver, StoresAFolderTreeWithEmptyFoldersEmptyFilesAndLargeFiles) {
                          "\n\nType:directory\nDirectory:Photos/"
                          "\n\nType:directory\nDirectory:Photos/2010/"
                          "\n\nType:directory\nDirectory:Photos/empty/" +
-                         FileRecord(5, "a.jpg", "Photos\\") + "AAAAA" +
-                         FileRecord(0, "empty.txt", "Photos\\2010\\") +
-                         FileRecord(big.size(), "big.bin", "Photos/2010/") + big +
-                         FileRecord(3, "top.txt", "/") + "xyz";
+                         FileRecord(5, "a.jpg", "Photos\\") + "AAAAA" + FileRecord(0, "empty.txt", "Photos\\2010\\") +
+                         FileRecord(big.size(), "big.bin", "Photos/2010/") + big + FileRecord(3, "top.txt", "/") +
+                         "xyz";
     // A store path that ends with "/" is joined without doubling it.
     SetControlText(IDC_STORE_PATH, Widen(store().string() + "/"));
     Receive(stream, COMPLETE);
-    EXPECT_EQ(TreeOf(store()), (std::vector<std::string>{"Photos/", "Photos/2010/", "Photos/2010/big.bin",
-                                                         "Photos/2010/empty.txt", "Photos/a.jpg",
-                                                         "Photos/empty/", "top.txt"}));
+    EXPECT_EQ(TreeOf(store()),
+              (std::vector<std::string>{"Photos/", "Photos/2010/", "Photos/2010/big.bin", "Photos/2010/empty.txt",
+                                        "Photos/a.jpg", "Photos/empty/", "top.txt"}));
     EXPECT_EQ(ReadWholeFile(store() / "Photos/a.jpg"), "AAAAA");
     EXPECT_EQ(ReadWholeFile(store() / "Photos/2010/empty.txt"), "");
     EXPECT_TRUE(ReadWholeFile(store() / "Photos/2010/big.bin") == big);
@@ -133,8 +131,8 @@ TEST_F(Receiver, ReplacesAFileOfTheSameNameWithTheLastContent) {
         SetControlText(IDC_STATUS, L"");
         WriteWholeFile(store() / "a.txt", "an older text");
         std::string first = PatternBytes(c.first, 4), second = PatternBytes(c.second, 5);
-        Receive("Version:3.0\nTotal:" + std::to_string(c.first + c.second) + FileRecord(c.first, "a.txt", "/") +
-                    first + FileRecord(c.second, "a.txt", "/") + second,
+        Receive("Version:3.0\nTotal:" + std::to_string(c.first + c.second) + FileRecord(c.first, "a.txt", "/") + first +
+                    FileRecord(c.second, "a.txt", "/") + second,
                 COMPLETE);
         EXPECT_TRUE(ReadWholeFile(store() / "a.txt") == second);
     }
@@ -171,9 +169,8 @@ TEST_F(Receiver, TurnsASecondSenderAwayWhileTheFirstFinishes) {
         closesocket(s);
         step.store(2);
     });
-    bool ended = PumpUntil([&] {
-        return step.load() == 3 && ControlText(IDC_STATUS) == COMPLETE && !appState.receiving.load();
-    });
+    bool ended = PumpUntil(
+        [&] { return step.load() == 3 && ControlText(IDC_STATUS) == COMPLETE && !appState.receiving.load(); });
     second.join();
     first.join();
     ASSERT_TRUE(ended);
@@ -184,7 +181,10 @@ TEST_F(Receiver, TurnsASecondSenderAwayWhileTheFirstFinishes) {
 
 TEST_F(Receiver, RefusesAStreamOfAnotherVersion) {
     const char* openings[] = {
-        "Version:2.0\nTotal:3", "Version:3.01\nTotal:3", "version:3.0\nTotal:3", "Total:3",
+        "Version:2.0\nTotal:3",
+        "Version:3.01\nTotal:3",
+        "version:3.0\nTotal:3",
+        "Total:3",
     };
     for (const char* opening : openings) {
         SCOPED_TRACE(opening);
@@ -337,7 +337,8 @@ TEST_F(Receiver, StopBreaksOffALargeReceive) {
         while (!stopped.load()) Sleep(1);
         closesocket(s);
     });
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(store() / "big") && fs::file_size(store() / "big") >= 4u * 1024 * 1024; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return fs::exists(store() / "big") && fs::file_size(store() / "big") >= 4u * 1024 * 1024; }));
     EXPECT_FALSE(ControlEnabled(IDC_SEND));
     PressStop();
     bool ended = PumpUntil([] { return !appState.receiving.load() && ControlEnabled(IDC_SEND); });

@@ -6,10 +6,10 @@
 #include <map>
 #include <thread>
 
+#include "core/app_state.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
 #include "transfer/sender.h"
 #include "transfer/tests/support/test_main_window.h"
 
@@ -214,8 +214,8 @@ TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
         std::string bytes = Send({files.path / "short", files.path / "after"}, NOT_ALL);
         platform_testing::SetFaultHook(nullptr);
         // The record went out, its content did not: the connection closed right there.
-        EXPECT_EQ(bytes, "Version:3.0\nTotal:" + std::to_string(size + 5) + "\n\nType:file\nSize:" +
-                             std::to_string(size) + "\nName:short\nDirectory:/\n\n");
+        EXPECT_EQ(bytes, "Version:3.0\nTotal:" + std::to_string(size + 5) +
+                             "\n\nType:file\nSize:" + std::to_string(size) + "\nName:short\nDirectory:/\n\n");
     }
 }
 
@@ -232,9 +232,8 @@ TEST_F(Sender, ReportsARecipientThatCannotBeFoundOrReached) {
     std::string path = (files.path / "a").string();
 
     SetControlText(IDC_RECIPIENT, L"nowhere.test");
-    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
-        return call == platform_testing::CALL_RESOLVE ? 1 : 0;
-    });
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_RESOLVE ? 1 : 0; });
     SendNothing({path}, 1);
     platform_testing::SetFaultHook(nullptr);
 

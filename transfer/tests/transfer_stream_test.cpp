@@ -87,10 +87,10 @@ TEST(TransferStreamParsing, Records) {
         {"unterminated last line at the end of the connection", "Type:directory\nDirectory:Photos/", true,
          Record("directory", 0, "", "Photos/", 0)},
         {"unterminated line without colon at the end", "Type:file\nabc", true, Record("file", 0, "", "", 0)},
-        {"unterminated empty value at the end", "Type:directory\nDirectory:", true,
-         Record("directory", 0, "", "", 0)},
+        {"unterminated empty value at the end", "Type:directory\nDirectory:", true, Record("directory", 0, "", "", 0)},
         {"numbers read like strtoll", "Size: -12abc\nFlags:+3x\n", false, Record("", -12, "", "", 3)},
-        {"flags saturate high", "Flags:99999999999\n", false, Record("", 0, "", "", std::numeric_limits<int32_t>::max())},
+        {"flags saturate high", "Flags:99999999999\n", false,
+         Record("", 0, "", "", std::numeric_limits<int32_t>::max())},
         {"flags saturate low", "Flags:-99999999999\n", false,
          Record("", 0, "", "", std::numeric_limits<int32_t>::min())},
         {"long values are kept whole", "Name:" + longName + "\n", false, Record("", 0, longName, "", 0)},
@@ -161,8 +161,10 @@ std::vector<Cut> CutByteAtATime(const std::string& stream) {
             if (newlines == 2) break;
             cut.block.push_back(c);
             if (cut.block.size() == static_cast<size_t>(HEADER_BLOCK_MAX)) {
-                if (i == stream.size()) cut.closed = true;
-                else ++i;  // dropped
+                if (i == stream.size())
+                    cut.closed = true;
+                else
+                    ++i;  // dropped
                 break;
             }
         }
@@ -245,7 +247,8 @@ TEST(TransferStreamReader, CutsBlocksAsReadingByteByByteWould) {
         {"cap reached on a newline, the second dropped", Repeat('a', max - 1) + "\n\nrest\n\n"},
         {"cap reached, a newline pair across the cut", Repeat('a', max - 1) + "b\n\nrest"},
         {"three caps and a remainder", Repeat('x', 3 * max + 100) + "\n\nType:file\n\n"},
-        {"long block with lines", [] {
+        {"long block with lines",
+         [] {
              std::string s;
              while (s.size() < 45000) s += "Key:" + std::to_string(s.size()) + "\n";
              return s + "\n";

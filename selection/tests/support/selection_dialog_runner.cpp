@@ -1,9 +1,9 @@
 #include "selection/tests/support/selection_dialog_runner.h"
 
+#include "core/app_state.h"
 #include "platform/entry.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
-#include "core/app_state.h"
 
 INT_PTR RunDialog(WORD templateId, DLGPROC handler, HWND owner, const std::map<WORD, DialogDriver>& drivers) {
     platform_testing::SetDialogHook([&drivers](HWND dialog, WORD id) {

@@ -28,9 +28,7 @@ FixtureTree::~FixtureTree() {
     fs::remove_all(root, ignored);
 }
 
-void FixtureTree::MakeDirectory(const std::string& relative) const {
-    fs::create_directories(root + relative);
-}
+void FixtureTree::MakeDirectory(const std::string& relative) const { fs::create_directories(root + relative); }
 
 void FixtureTree::MakeFile(const std::string& relative, size_t size) const {
     fs::path path = root + relative;

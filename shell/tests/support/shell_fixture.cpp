@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/user_messages.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "platform/winreg.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "core/user_messages.h"
 #include "transfer/sender.h"
 
 BoxRecorder& BoxRecorder::Instance() {
@@ -55,9 +55,7 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 }
 
-void MainDialogTest::SetUp() {
-    Open();
-}
+void MainDialogTest::SetUp() { Open(); }
 
 void MainDialogTest::TearDown() {
     EXPECT_FALSE(SendRunning()) << "a test left a batch running";
@@ -89,7 +87,8 @@ void WaitForEmptyBatches(size_t batches) {
     EXPECT_TRUE(platform_testing::PumpUntil(
         [batches] {
             // The sender shows its box and only then ends.
-            return BoxRecorder::Instance().BoxesWithText(L"You have to choose files or directories.").size() >= batches &&
+            return BoxRecorder::Instance().BoxesWithText(L"You have to choose files or directories.").size() >=
+                       batches &&
                    !SendRunning();
         },
         20000));
@@ -114,9 +113,7 @@ std::wstring MainDialogTest::Text(int id) {
     return buffer;
 }
 
-bool MainDialogTest::Enabled(int id) {
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
-}
+bool MainDialogTest::Enabled(int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
 // The key as the program documents it, spelled here on its own.
 const WCHAR kSettingsKey[] = L"Software\\Larkspur\\PelicanCourier";
@@ -124,12 +121,12 @@ const WCHAR kSettingsKey[] = L"Software\\Larkspur\\PelicanCourier";
 void StoreSetting(const wchar_t* name, const std::wstring& text) {
     HKEY key;
     DWORD disposition;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_WRITE, nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                              &key, &disposition),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             DWORD(2 * (text.size() + 1))),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(2 * (text.size() + 1))),
+        ERROR_SUCCESS);
     RegCloseKey(key);
 }
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/text_helpers.h"
 #include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
-#include "core/app_state.h"
 #include "shell/main_dialog.h"
-#include "core/text_helpers.h"
 
 namespace {
 
@@ -128,11 +128,12 @@ protected:
     void SetUp() override {
         if (Env("PELICAN_E2E_ROLE").empty()) GTEST_SKIP() << "run by the two-host test only";
         std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the two-host test reads the log as it grows
-        platform_testing::SetMessageBoxAnswerer([this](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
-            std::printf("box \"%ls\": %ls\n", caption.c_str(), text.c_str());
-            boxes_.push_back(text);
-            return IDOK;
-        });
+        platform_testing::SetMessageBoxAnswerer(
+            [this](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
+                std::printf("box \"%ls\": %ls\n", caption.c_str(), text.c_str());
+                boxes_.push_back(text);
+                return IDOK;
+            });
         appState.instance = &programResources;
         main_ = CreateDialogIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, 0);
         ASSERT_NE(main_, nullptr);

@@ -43,14 +43,16 @@ public:
         Shell("ip netns del " + b_ + " 2>/dev/null");
     }
     bool Make() {
-        const std::string va = "pca" + std::to_string(getpid() % 100000), vb = "pcb" + std::to_string(getpid() % 100000);
+        const std::string va = "pca" + std::to_string(getpid() % 100000),
+                          vb = "pcb" + std::to_string(getpid() % 100000);
         return Shell("ip netns add " + a_) == 0 && Shell("ip netns add " + b_) == 0 &&
                Shell("ip link add " + va + " type veth peer name " + vb) == 0 &&
                Shell("ip link set " + va + " netns " + a_) == 0 && Shell("ip link set " + vb + " netns " + b_) == 0 &&
                Shell("ip -n " + a_ + " addr add 10.29.4.1/24 dev " + va) == 0 &&
                Shell("ip -n " + b_ + " addr add 10.29.4.2/24 dev " + vb) == 0 &&
-               Shell("ip -n " + a_ + " link set " + va + " up") == 0 && Shell("ip -n " + b_ + " link set " + vb + " up") == 0 &&
-               Shell("ip -n " + a_ + " link set lo up") == 0 && Shell("ip -n " + b_ + " link set lo up") == 0;
+               Shell("ip -n " + a_ + " link set " + va + " up") == 0 &&
+               Shell("ip -n " + b_ + " link set " + vb + " up") == 0 && Shell("ip -n " + a_ + " link set lo up") == 0 &&
+               Shell("ip -n " + b_ + " link set lo up") == 0;
     }
     const std::string& a() const { return a_; }
     const std::string& b() const { return b_; }
@@ -78,8 +80,9 @@ pid_t StartDriver(const std::string& netns, const fs::path& home, const std::vec
     setenv("PELICAN_E2E_ROLE", args.at(0).c_str(), 1);
     setenv("PELICAN_E2E_PATH", args.at(1).c_str(), 1);
     if (args.size() > 2) setenv("PELICAN_E2E_PEER", args.at(2).c_str(), 1);
-    std::vector<std::string> all = {"ip", "netns", "exec", netns, DriverPath(),
-                                     args.at(0) == "send" ? "--gtest_filter=Driver.Send" : "--gtest_filter=Driver.Receive"};
+    std::vector<std::string> all = {
+        "ip",  "netns",      "exec",
+        netns, DriverPath(), args.at(0) == "send" ? "--gtest_filter=Driver.Send" : "--gtest_filter=Driver.Receive"};
     std::vector<char*> argv;
     for (auto& s : all) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -117,9 +120,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
     return tree;
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 }  // namespace
 
@@ -144,14 +145,13 @@ TEST(TwoHosts, FolderSentThroughTheWindowsArrivesByteForByte) {
     WriteFile(source / "2010" / "empty file", "");
 
     int receiverCode = -1, senderCode = -1;
-    pid_t receiver = StartDriver(hosts.a(), work / "home-a", {"receive", (work / "store").string()},
-                                 work / "receiver.log");
+    pid_t receiver =
+        StartDriver(hosts.a(), work / "home-a", {"receive", (work / "store").string()}, work / "receiver.log");
     // The receiver listens from its main dialog's set-up on and has its store path once it
     // prints it.
     for (int i = 0; i < 300 && ReadAll(work / "receiver.log").find("store path:") == std::string::npos; ++i)
         usleep(100 * 1000);
-    pid_t sender = StartDriver(hosts.b(), work / "home-b", {"send", source.string(), "10.29.4.1"},
-                               work / "sender.log");
+    pid_t sender = StartDriver(hosts.b(), work / "home-b", {"send", source.string(), "10.29.4.1"}, work / "sender.log");
     bool senderEnded = WaitFor(sender, 60, &senderCode);
     bool receiverEnded = WaitFor(receiver, 30, &receiverCode);
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <sstream>
 
+#include "core/app_state.h"
 #include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
-#include "core/app_state.h"
 
 namespace transfer_test {
 namespace {
@@ -26,13 +26,18 @@ const DialogItemTemplate windowItems[] = {
     {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 90, 127, 14, 0},
 };
 const DLGTEMPLATE windowTemplate = {
-    IDD_MAIN, WS_POPUP | WS_CAPTION, L"Pelican Courier test", 161, 167, L"MS Shell Dlg", 8,
-    windowItems, int(sizeof windowItems / sizeof windowItems[0]),
+    IDD_MAIN,
+    WS_POPUP | WS_CAPTION,
+    L"Pelican Courier test",
+    161,
+    167,
+    L"MS Shell Dlg",
+    8,
+    windowItems,
+    int(sizeof windowItems / sizeof windowItems[0]),
 };
 
-INT_PTR WindowProc(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? TRUE : 0;
-}
+INT_PTR WindowProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : 0; }
 
 HWND window = nullptr;
 std::vector<ShownBox> boxes;  // user-interface thread only

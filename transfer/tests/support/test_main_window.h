@@ -55,8 +55,8 @@ std::vector<std::string> TreeOf(const std::filesystem::path& root);
 std::string PatternBytes(size_t size, unsigned seed);
 
 // The peer's side of a connection, from the test's own bytes.
-SOCKET ConnectToPort(uint16_t port);       // 127.0.0.1; INVALID_SOCKET when refused
-SOCKET ListenOnPort(uint16_t port);        // 127.0.0.1, SO_REUSEADDR
+SOCKET ConnectToPort(uint16_t port);  // 127.0.0.1; INVALID_SOCKET when refused
+SOCKET ListenOnPort(uint16_t port);   // 127.0.0.1, SO_REUSEADDR
 bool SendBytes(SOCKET s, const std::string& bytes);
 std::string ReceiveUntilClosed(SOCKET s);  // every byte until the peer closes
 
