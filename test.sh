@@ -8,4 +8,4 @@ san=${PELICAN_SANITIZE:-}
 dir=build${san:+-$san}
 scripts/build.sh "$dir" -DPELICAN_SANITIZE="$san"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$dir" --output-on-failure "$@"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "$@"

@@ -1,8 +1,12 @@
-// The test programs' start: a display-less toolkit, a home and XDG directories of the
-// run's own (so no test touches the user's settings or meets a running copy of the
-// program), the application object, and GoogleTest on its thread, the user-interface
-// thread.
+// The test programs' start: a network namespace, a home and XDG directories of the
+// run's own (so no test touches the user's settings, meets a running copy of the program
+// or another test program on port 2904), a display-less toolkit, the application object,
+// and GoogleTest on its thread, the user-interface thread.
 #include <langinfo.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/entry.h"
+#include "platform/testing.h"
 #include "platform/ui_internal.h"
 #include "platform/ui_sanitizer.h"
 
@@ -46,6 +50,28 @@ std::string UseFreshDirectories() {
     return root;
 }
 
+// As root the program enters a network namespace of its own with only loopback, up:
+// ports and multicast of this run meet nothing else on the machine. Without root the
+// tests share the machine's network (ctest then runs them one at a time). A test that
+// starts a test program inside a namespace it made itself (a host of a two-host test)
+// sets PELICAN_NETWORK_GIVEN, and that program stays where it was put.
+void UseOwnNetwork() {
+    if (geteuid() != 0 || std::getenv("PELICAN_NETWORK_GIVEN") != nullptr) return;
+    if (unshare(CLONE_NEWNET) != 0) {
+        std::perror("unshare(CLONE_NEWNET)");
+        std::exit(2);
+    }
+    int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    if (probe < 0 || ioctl(probe, SIOCGIFFLAGS, &request) != 0 ||
+        (request.ifr_flags |= IFF_UP, ioctl(probe, SIOCSIFFLAGS, &request)) != 0) {
+        std::perror("bringing loopback up");
+        std::exit(2);
+    }
+    close(probe);
+}
+
 void UseUtf8Locale() {
     std::setlocale(LC_ALL, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -55,6 +81,7 @@ void UseUtf8Locale() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseOwnNetwork();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string root = UseFreshDirectories();
     UseUtf8Locale();
@@ -63,7 +90,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Larkspur"));
     QApplication::setApplicationName(QStringLiteral("PelicanCourier"));
     QApplication::setQuitOnLastWindowClosed(false);
-    ui::SetDefaultInstance(&programResources);
+    ui::SetDefaultInstance(&testResources);
 
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

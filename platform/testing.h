@@ -6,7 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/resources.h"
 #include "platform/windef.h"
+
+// The resource table a test program runs with as its default instance, defined by the
+// test program: the layer's tests bring a small one of their own, the program's tests
+// use the program's.
+extern const ResourceTable& testResources;
 
 namespace platform_testing {
 

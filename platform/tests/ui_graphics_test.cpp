@@ -10,37 +10,36 @@
 
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
-#include "platform/entry.h"
 #include "platform/ui_internal.h"
-#include "resources/resource_ids.h"
+#include "platform/tests/support/test_resources.h"
 
 namespace {
 
 TEST(UiResources, LoadStringCopiesWhatFitsAndFindsTemplatesByNumber) {
     WCHAR text[6];
-    EXPECT_EQ(LoadStringW(&programResources, IDS_RECIPIENT_IP, text, 6), 5);
+    EXPECT_EQ(LoadStringW(&layerTestResources, TEST_STRING_GREETING, text, 6), 5);
     EXPECT_STREQ(text, L"Recep");
     WCHAR whole[140];
-    EXPECT_EQ(LoadStringW(&programResources, IDS_RECIPIENT_IP, whole, 140), 13);
+    EXPECT_EQ(LoadStringW(&layerTestResources, TEST_STRING_GREETING, whole, 140), 13);
     EXPECT_STREQ(whole, L"Recepient IP:");
-    EXPECT_EQ(LoadStringW(&programResources, 9999, whole, 140), 0);
+    EXPECT_EQ(LoadStringW(&layerTestResources, 9999, whole, 140), 0);
     EXPECT_STREQ(whole, L"");
 
-    HRSRC found = FindResourceW(&programResources, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
+    HRSRC found = FindResourceW(&layerTestResources, MAKEINTRESOURCEW(TEST_DIALOG), RT_DIALOG);
     ASSERT_NE(found, nullptr);
-    auto* dialog = static_cast<const DLGTEMPLATE*>(LoadResource(&programResources, found));
-    EXPECT_EQ(dialog->id, IDD_MAIN);
-    EXPECT_EQ(FindResourceW(&programResources, MAKEINTRESOURCEW(4242), RT_DIALOG), nullptr);
-    EXPECT_NE(FindMenuBarTemplate(&programResources, IDR_MAIN_MENUBAR), nullptr);
-    EXPECT_EQ(FindMenuTemplate(&programResources, 4242), nullptr);
+    auto* dialog = static_cast<const DLGTEMPLATE*>(LoadResource(&layerTestResources, found));
+    EXPECT_EQ(dialog->id, TEST_DIALOG);
+    EXPECT_EQ(FindResourceW(&layerTestResources, MAKEINTRESOURCEW(4242), RT_DIALOG), nullptr);
+    EXPECT_NE(FindMenuBarTemplate(&layerTestResources, TEST_MENU_BAR), nullptr);
+    EXPECT_EQ(FindMenuTemplate(&layerTestResources, 4242), nullptr);
 }
 
 TEST(UiImages, FolderPictureIsCutIntoFourImagesWithWhiteTransparent) {
-    HIMAGELIST folders = ImageList_LoadImage(&programResources, MAKEINTRESOURCEW(IDB_FOLDERS), 13, 3,
+    HIMAGELIST folders = ImageList_LoadImage(&layerTestResources, MAKEINTRESOURCEW(TEST_PICTURE_STRIP), 13, 3,
                                              RGB(255, 255, 255), IMAGE_BITMAP, LR_DEFAULTCOLOR);
     ASSERT_NE(folders, nullptr);
     EXPECT_EQ(ImageList_GetImageCount(folders), 4);
-    QImage source = ui::PictureImage(&programResources, IDB_FOLDERS).convertToFormat(QImage::Format_ARGB32);
+    QImage source = ui::PictureImage(&layerTestResources, TEST_PICTURE_STRIP).convertToFormat(QImage::Format_ARGB32);
     bool sawWhite = false;
     for (int index = 0; index < 4; ++index) {
         QImage image = ui::ImageAt(folders, index);
@@ -55,7 +54,7 @@ TEST(UiImages, FolderPictureIsCutIntoFourImagesWithWhiteTransparent) {
     EXPECT_TRUE(sawWhite) << "the picture has a white background to make transparent";
     EXPECT_TRUE(ImageList_Destroy(folders));
     EXPECT_EQ(ImageList_GetImageCount(folders), 0);
-    EXPECT_EQ(ImageList_LoadImage(&programResources, MAKEINTRESOURCEW(4242), 13, 3, 0, IMAGE_BITMAP, 0), nullptr);
+    EXPECT_EQ(ImageList_LoadImage(&layerTestResources, MAKEINTRESOURCEW(4242), 13, 3, 0, IMAGE_BITMAP, 0), nullptr);
 }
 
 TEST(UiImages, EveryPathGetsASmallIconAndItsOwnSlot) {

@@ -75,6 +75,7 @@ pid_t StartDriver(const std::string& netns, const fs::path& home, const std::vec
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("PELICAN_NETWORK_GIVEN", "1", 1);  // the driver is this host: it stays in the namespace
     FILE* out = std::freopen(log.c_str(), "w", stdout);
     if (out) dup2(fileno(stdout), 2);
     setenv("PELICAN_E2E_ROLE", args.at(0).c_str(), 1);

@@ -1,0 +1,57 @@
+# The test programs: one per test file (FOLDER/tests/NAME_test.cpp), each linked with the
+# files of FOLDER/tests/support/ and with the library of its folder.
+#
+# Run as root, every test program enters a network namespace of its own as it starts
+# (platform/test_main.cpp), so tests bind port 2904 side by side and never meet a
+# running copy of the program; without root they share the machine's port under a lock.
+execute_process(COMMAND id -u OUTPUT_VARIABLE PELICAN_TEST_UID OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# The layer's main() for tests: fresh HOME and XDG directories, the toolkit, GoogleTest.
+add_library(pelican_test_main STATIC platform/test_main.cpp)
+target_compile_definitions(pelican_test_main PRIVATE PLATFORM_IMPLEMENTATION)
+target_link_libraries(pelican_test_main PUBLIC pelican_platform GTest::gtest GTest::gmock PRIVATE ${QT_LIBRARIES})
+pelican_warnings(pelican_test_main)
+
+# The program's own resource table as the test programs' instance; the layer's tests
+# bring a small table of their own instead (platform/tests/support/).
+add_library(pelican_program_test_resources STATIC tests/support/program_test_resources.cpp)
+target_link_libraries(pelican_program_test_resources PUBLIC pelican_resources)
+pelican_warnings(pelican_program_test_resources)
+
+function(pelican_tests area library)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/*.cpp)
+  file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/support/*.cpp)
+  string(REPLACE "/" "_" prefix ${area})
+  foreach(test_source ${test_sources})
+    get_filename_component(base ${test_source} NAME_WE)
+    set(name ${prefix}_${base})
+    add_executable(${name} ${test_source} ${support_sources})
+    target_link_libraries(${name} PRIVATE pelican_test_main ${library} ${ARGN})
+    pelican_warnings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELICAN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
+    if(NOT PELICAN_TEST_UID STREQUAL "0")
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK port2904)
+    endif()
+  endforeach()
+endfunction()
+
+# The layer stands alone: its tests see no part of the program.
+pelican_tests(platform pelican_platform ${QT_LIBRARIES})
+foreach(folder ${PELICAN_FOLDERS})
+  pelican_tests(${folder} pelican_${folder} pelican_program_test_resources)
+endforeach()
+pelican_tests(tests/e2e pelican_shell pelican_program_test_resources)
+
+# The two-host test starts this driver, the program's code steered through its windows.
+add_executable(pelican_e2e_driver tests/e2e/driver/e2e_driver.cpp)
+target_link_libraries(pelican_e2e_driver PRIVATE pelican_test_main pelican_shell pelican_program_test_resources)
+pelican_warnings(pelican_e2e_driver)
+set_property(TEST tests_e2e_two_hosts_test APPEND PROPERTY
+  ENVIRONMENT "PELICAN_E2E_DRIVER=$<TARGET_FILE:pelican_e2e_driver>")
+
+# The include check itself: it passes a folder that keeps to its layout and refuses one
+# that includes Qt, a Linux header or a folder above it.
+add_test(NAME layout_check COMMAND ${CMAKE_COMMAND} -DCHECK=${PELICAN_LAYOUT_CHECK}
+         -DWORK=${CMAKE_BINARY_DIR}/layout-check-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/LayoutCheckTest.cmake)
