@@ -141,85 +141,104 @@ int NextRow(QTreeWidget* list, int start, UINT flags) {
     return -1;
 }
 
+// The list view's messages, one helper each; ListViewMessage only dispatches.
+LRESULT SetListImages(Window& control, QTreeWidget* list, WPARAM which, HIMAGELIST images) {
+    if (which != LVSIL_SMALL) return 0;
+    HIMAGELIST previous = control.images;
+    control.images = images;
+    ApplyImageListSize(list, control.images);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) RefreshRowIcon(control, list->topLevelItem(i));
+    return LRESULT(previous);
+}
+
+LRESULT InsertListColumn(Window& control, QTreeWidget* list, WPARAM wanted, const LVCOLUMNW* column) {
+    if (column == nullptr) return -1;
+    // The view starts with one unnamed column, which the first insertion takes.
+    int index = 0;
+    if (control.columns > 0) {
+        index = std::clamp(int(wanted), 0, control.columns);
+        list->model()->insertColumn(index);
+    }
+    ++control.columns;
+    if (column->mask & LVCF_TEXT) list->headerItem()->setText(index, ToQString(column->pszText));
+    if (column->mask & LVCF_WIDTH) list->setColumnWidth(index, column->cx);
+    return index;
+}
+
+LRESULT InsertListRow(Window& control, QTreeWidget* list, const LVITEMW* item) {
+    if (item == nullptr) return -1;
+    int index = std::clamp(item->iItem, 0, list->topLevelItemCount());
+    auto* newRow = new QTreeWidgetItem();
+    if (item->mask & LVIF_TEXT) newRow->setText(0, ToQString(item->pszText));
+    list->insertTopLevelItem(index, newRow);
+    if (item->mask & LVIF_IMAGE) {
+        newRow->setData(0, ROLE_IMAGE, item->iImage);
+        RefreshRowIcon(control, newRow);
+    }
+    if ((item->mask & LVIF_STATE) && (item->stateMask & LVIS_SELECTED))
+        newRow->setSelected((item->state & LVIS_SELECTED) != 0);
+    return index;
+}
+
+LRESULT SetListRowText(QTreeWidgetItem* row, const LVITEMW* item) {
+    if (row == nullptr || item == nullptr || item->iSubItem < 0) return FALSE;
+    row->setText(item->iSubItem, ToQString(item->pszText));
+    return TRUE;
+}
+
+LRESULT GetListRowText(QTreeWidgetItem* row, LVITEMW* item) {
+    if (row == nullptr || item == nullptr) return 0;
+    return CopyOut(ToWide(row->text(item->iSubItem)), item->pszText, item->cchTextMax);
+}
+
+LRESULT GetListRow(QTreeWidget* list, LVITEMW* item) {
+    if (item == nullptr) return FALSE;
+    QTreeWidgetItem* target = item->iItem >= 0 ? list->topLevelItem(item->iItem) : nullptr;
+    if (target == nullptr) return FALSE;
+    if (item->mask & LVIF_IMAGE) {
+        QVariant image = target->data(0, ROLE_IMAGE);
+        item->iImage = image.isValid() ? image.toInt() : -1;
+    }
+    if (item->mask & LVIF_TEXT)
+        CopyOut(ToWide(target->text(std::max(item->iSubItem, 0))), item->pszText, item->cchTextMax);
+    if (item->mask & LVIF_STATE) item->state = target->isSelected() ? (LVIS_SELECTED & item->stateMask) : 0;
+    return TRUE;
+}
+
+// Row -1 stands for every row.
+LRESULT SetListRowState(QTreeWidget* list, INT_PTR rowIndex, const LVITEMW* item) {
+    if (item == nullptr || (item->stateMask & LVIS_SELECTED) == 0) return TRUE;
+    bool select = (item->state & LVIS_SELECTED) != 0;
+    if (rowIndex == -1) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setSelected(select);
+        return TRUE;
+    }
+    QTreeWidgetItem* row = int(rowIndex) >= 0 ? list->topLevelItem(int(rowIndex)) : nullptr;
+    if (row == nullptr) return FALSE;
+    row->setSelected(select);
+    return TRUE;
+}
+
 LRESULT ListViewMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     auto* list = qobject_cast<QTreeWidget*>(control.widget.data());
     if (list == nullptr) return 0;
     handled = true;
-    int rowIndex = int(wParam);
+    int rowIndex = int(INT_PTR(wParam));
     QTreeWidgetItem* row = rowIndex >= 0 ? list->topLevelItem(rowIndex) : nullptr;
     auto* item = reinterpret_cast<LVITEMW*>(lParam);
     switch (message) {
         case LVM_GETITEMCOUNT: return list->topLevelItemCount();
         case LVM_DELETEALLITEMS: list->clear(); return TRUE;
-        case LVM_GETNEXTITEM: return NextRow(list, int(INT_PTR(wParam)), UINT(lParam));
-        case LVM_SETIMAGELIST: {
-            if (wParam != LVSIL_SMALL) return 0;
-            HIMAGELIST previous = control.images;
-            control.images = HIMAGELIST(lParam);
-            ApplyImageListSize(list, control.images);
-            for (int i = 0; i < list->topLevelItemCount(); ++i) RefreshRowIcon(control, list->topLevelItem(i));
-            return LRESULT(previous);
-        }
+        case LVM_GETNEXTITEM: return NextRow(list, rowIndex, UINT(lParam));
+        case LVM_SETIMAGELIST: return SetListImages(control, list, wParam, HIMAGELIST(lParam));
         case LVM_SETEXTENDEDLISTVIEWSTYLE: return 0;  // rows are always selected whole
-        case LVM_INSERTCOLUMNW: {
-            auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
-            if (column == nullptr) return -1;
-            // The view starts with one unnamed column, which the first insertion takes.
-            int index = 0;
-            if (control.columns > 0) {
-                index = std::clamp(int(wParam), 0, control.columns);
-                list->model()->insertColumn(index);
-            }
-            ++control.columns;
-            if (column->mask & LVCF_TEXT) list->headerItem()->setText(index, ToQString(column->pszText));
-            if (column->mask & LVCF_WIDTH) list->setColumnWidth(index, column->cx);
-            return index;
-        }
-        case LVM_INSERTITEMW: {
-            if (item == nullptr) return -1;
-            int index = std::clamp(item->iItem, 0, list->topLevelItemCount());
-            auto* newRow = new QTreeWidgetItem();
-            if (item->mask & LVIF_TEXT) newRow->setText(0, ToQString(item->pszText));
-            list->insertTopLevelItem(index, newRow);
-            if (item->mask & LVIF_IMAGE) {
-                newRow->setData(0, ROLE_IMAGE, item->iImage);
-                RefreshRowIcon(control, newRow);
-            }
-            if ((item->mask & LVIF_STATE) && (item->stateMask & LVIS_SELECTED))
-                newRow->setSelected((item->state & LVIS_SELECTED) != 0);
-            return index;
-        }
-        case LVM_SETITEMTEXTW:
-            if (row == nullptr || item == nullptr || item->iSubItem < 0) return FALSE;
-            row->setText(item->iSubItem, ToQString(item->pszText));
-            return TRUE;
-        case LVM_GETITEMTEXTW:
-            if (row == nullptr || item == nullptr) return 0;
-            return CopyOut(ToWide(row->text(item->iSubItem)), item->pszText, item->cchTextMax);
-        case LVM_GETITEMW: {
-            if (item == nullptr) return FALSE;
-            QTreeWidgetItem* target = item->iItem >= 0 ? list->topLevelItem(item->iItem) : nullptr;
-            if (target == nullptr) return FALSE;
-            if (item->mask & LVIF_IMAGE) {
-                QVariant image = target->data(0, ROLE_IMAGE);
-                item->iImage = image.isValid() ? image.toInt() : -1;
-            }
-            if (item->mask & LVIF_TEXT)
-                CopyOut(ToWide(target->text(std::max(item->iSubItem, 0))), item->pszText, item->cchTextMax);
-            if (item->mask & LVIF_STATE) item->state = target->isSelected() ? (LVIS_SELECTED & item->stateMask) : 0;
-            return TRUE;
-        }
-        case LVM_SETITEMSTATE: {
-            if (item == nullptr || (item->stateMask & LVIS_SELECTED) == 0) return TRUE;
-            bool select = (item->state & LVIS_SELECTED) != 0;
-            if (INT_PTR(wParam) == -1) {
-                for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setSelected(select);
-                return TRUE;
-            }
-            if (row == nullptr) return FALSE;
-            row->setSelected(select);
-            return TRUE;
-        }
+        case LVM_INSERTCOLUMNW:
+            return InsertListColumn(control, list, wParam, reinterpret_cast<const LVCOLUMNW*>(lParam));
+        case LVM_INSERTITEMW: return InsertListRow(control, list, item);
+        case LVM_SETITEMTEXTW: return SetListRowText(row, item);
+        case LVM_GETITEMTEXTW: return GetListRowText(row, item);
+        case LVM_GETITEMW: return GetListRow(list, item);
+        case LVM_SETITEMSTATE: return SetListRowState(list, INT_PTR(wParam), item);
     }
     handled = false;
     return 0;
@@ -372,6 +391,126 @@ LRESULT InsertTreeItem(Window& control, QTreeWidget* tree, const TVINSERTSTRUCTW
     return LRESULT(NumberOf(handle));
 }
 
+// The tree's messages, one helper each; TreeMessage only dispatches.
+LRESULT DeleteTreeItem(Window& control, QTreeWidget* tree, HTREEITEM handle) {
+    if (handle == TVI_ROOT || handle == nullptr) {
+        control.treeItems.clear();
+        tree->clear();
+        return TRUE;
+    }
+    QTreeWidgetItem* item = TreeItem(control, handle);
+    if (item == nullptr) return FALSE;
+    ForgetTreeItems(control, item);
+    delete item;
+    return TRUE;
+}
+
+LRESULT ExpandTreeItem(Window& control, WPARAM action, HTREEITEM handle) {
+    QTreeWidgetItem* item = TreeItem(control, handle);
+    if (item == nullptr) return FALSE;
+    // The view's signal sends the expansion notification.
+    if ((action & TVE_EXPAND) != 0)
+        item->setExpanded(true);
+    else if ((action & TVE_COLLAPSE) != 0)
+        item->setExpanded(false);
+    return TRUE;
+}
+
+LRESULT TreeItemRect(Window& control, QTreeWidget* tree, RECT* rect) {
+    if (rect == nullptr) return FALSE;
+    HTREEITEM wanted;  // the caller puts the item at the start of the rectangle
+    std::memcpy(&wanted, rect, sizeof wanted);
+    QTreeWidgetItem* item = TreeItem(control, wanted);
+    if (item == nullptr) return FALSE;
+    QRect area = tree->visualItemRect(item);
+    if (area.isEmpty()) return FALSE;
+    *rect = RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    return TRUE;
+}
+
+LRESULT SetTreeImages(Window& control, QTreeWidget* tree, WPARAM which, HIMAGELIST images) {
+    if (which != TVSIL_NORMAL) return 0;
+    HIMAGELIST previous = control.images;
+    control.images = images;
+    ApplyImageListSize(tree, control.images);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) RefreshTreeIcons(control, tree->topLevelItem(i));
+    return LRESULT(previous);
+}
+
+QTreeWidgetItem* NextSibling(QTreeWidget* tree, QTreeWidgetItem* item) {
+    QTreeWidgetItem* parent = item->parent();
+    int place = parent != nullptr ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
+    return parent != nullptr ? parent->child(place + 1) : tree->topLevelItem(place + 1);
+}
+
+LRESULT NextTreeItem(Window& control, QTreeWidget* tree, WPARAM relation, HTREEITEM handle) {
+    QTreeWidgetItem* item = TreeItem(control, handle);
+    QTreeWidgetItem* found = nullptr;
+    switch (relation) {
+        case TVGN_ROOT: found = tree->topLevelItem(0); break;
+        case TVGN_CARET: found = SelectedTreeItem(tree); break;
+        case TVGN_CHILD:
+            if (handle == nullptr || handle == TVI_ROOT)
+                found = tree->topLevelItem(0);
+            else if (item != nullptr)
+                found = item->child(0);
+            break;
+        case TVGN_PARENT:
+            if (item != nullptr) found = item->parent();
+            break;
+        case TVGN_NEXT:
+            if (item != nullptr) found = NextSibling(tree, item);
+            break;
+    }
+    return LRESULT(NumberOf(TreeHandle(found)));
+}
+
+LRESULT SelectTreeItem(Window& control, QTreeWidget* tree, WPARAM which, HTREEITEM handle) {
+    if (which != TVGN_CARET) return FALSE;
+    if (handle == nullptr) {
+        tree->clearSelection();
+        return TRUE;
+    }
+    QTreeWidgetItem* item = TreeItem(control, handle);
+    if (item == nullptr) return FALSE;
+    // Its closed ancestors open first, outermost first, each notifying the
+    // dialog, whose handler may refill a node and so delete this one: the node
+    // is looked up again by its handle after each, and a node gone is not selected.
+    std::vector<HTREEITEM> ancestors;
+    for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent())
+        ancestors.insert(ancestors.begin(), TreeHandle(up));
+    for (HTREEITEM ancestor : ancestors)
+        if (QTreeWidgetItem* up = TreeItem(control, ancestor); up != nullptr && !up->isExpanded())
+            up->setExpanded(true);
+    item = TreeItem(control, handle);
+    if (item == nullptr) return FALSE;
+    tree->setCurrentItem(item);
+    item->setSelected(true);
+    tree->scrollToItem(item);
+    return TRUE;
+}
+
+LRESULT SetTreeItem(Window& control, const TVITEMW* values) {
+    if (values == nullptr) return FALSE;
+    QTreeWidgetItem* item = TreeItem(control, values->hItem);
+    if (item == nullptr) return FALSE;
+    ApplyTreeItem(control, item, *values);
+    return TRUE;
+}
+
+LRESULT GetTreeItem(Window& control, TVITEMW* values) {
+    if (values == nullptr) return FALSE;
+    QTreeWidgetItem* item = TreeItem(control, values->hItem);
+    if (item == nullptr) return FALSE;
+    if (values->mask & TVIF_TEXT) CopyOut(ToWide(item->text(0)), values->pszText, values->cchTextMax);
+    QVariant image = item->data(0, ROLE_IMAGE), selected = item->data(0, ROLE_SELECTED_IMAGE);
+    if (values->mask & TVIF_IMAGE) values->iImage = image.isValid() ? image.toInt() : 0;
+    if (values->mask & TVIF_SELECTEDIMAGE) values->iSelectedImage = selected.isValid() ? selected.toInt() : 0;
+    if (values->mask & TVIF_STATE) values->state = item->isExpanded() ? TVIS_EXPANDED : 0;
+    values->cChildren = item->childCount();
+    return TRUE;
+}
+
 LRESULT TreeMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     auto* tree = qobject_cast<QTreeWidget*>(control.widget.data());
     if (tree == nullptr) return 0;
@@ -379,112 +518,15 @@ LRESULT TreeMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam,
     HTREEITEM handle = HandleOf<HTREEITEM>(uintptr_t(lParam));
     switch (message) {
         case TVM_INSERTITEMW: return InsertTreeItem(control, tree, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam));
-        case TVM_DELETEITEM: {
-            if (handle == TVI_ROOT || handle == nullptr) {
-                control.treeItems.clear();
-                tree->clear();
-                return TRUE;
-            }
-            QTreeWidgetItem* item = TreeItem(control, handle);
-            if (item == nullptr) return FALSE;
-            ForgetTreeItems(control, item);
-            delete item;
-            return TRUE;
-        }
-        case TVM_EXPAND: {
-            QTreeWidgetItem* item = TreeItem(control, handle);
-            if (item == nullptr) return FALSE;
-            // The view's signal sends the expansion notification.
-            if ((wParam & TVE_EXPAND) != 0)
-                item->setExpanded(true);
-            else if ((wParam & TVE_COLLAPSE) != 0)
-                item->setExpanded(false);
-            return TRUE;
-        }
+        case TVM_DELETEITEM: return DeleteTreeItem(control, tree, handle);
+        case TVM_EXPAND: return ExpandTreeItem(control, wParam, handle);
         case TVM_GETCOUNT: return LRESULT(control.treeItems.size());
-        case TVM_GETITEMRECT: {
-            auto* rect = reinterpret_cast<RECT*>(lParam);
-            if (rect == nullptr) return FALSE;
-            HTREEITEM wanted;  // the caller puts the item at the start of the rectangle
-            std::memcpy(&wanted, rect, sizeof wanted);
-            QTreeWidgetItem* item = TreeItem(control, wanted);
-            if (item == nullptr) return FALSE;
-            QRect area = tree->visualItemRect(item);
-            if (area.isEmpty()) return FALSE;
-            *rect = RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
-            return TRUE;
-        }
-        case TVM_SETIMAGELIST: {
-            if (wParam != TVSIL_NORMAL) return 0;
-            HIMAGELIST previous = control.images;
-            control.images = HIMAGELIST(lParam);
-            ApplyImageListSize(tree, control.images);
-            for (int i = 0; i < tree->topLevelItemCount(); ++i) RefreshTreeIcons(control, tree->topLevelItem(i));
-            return LRESULT(previous);
-        }
-        case TVM_GETNEXTITEM: {
-            QTreeWidgetItem* item = TreeItem(control, handle);
-            switch (wParam) {
-                case TVGN_ROOT: return LRESULT(NumberOf(TreeHandle(tree->topLevelItem(0))));
-                case TVGN_CARET: return LRESULT(NumberOf(TreeHandle(SelectedTreeItem(tree))));
-                case TVGN_CHILD:
-                    if (handle == nullptr || handle == TVI_ROOT)
-                        return LRESULT(NumberOf(TreeHandle(tree->topLevelItem(0))));
-                    return item == nullptr ? 0 : LRESULT(NumberOf(TreeHandle(item->child(0))));
-                case TVGN_PARENT: return item == nullptr ? 0 : LRESULT(NumberOf(TreeHandle(item->parent())));
-                case TVGN_NEXT: {
-                    if (item == nullptr) return 0;
-                    QTreeWidgetItem* parent = item->parent();
-                    int place = parent != nullptr ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
-                    QTreeWidgetItem* next =
-                        parent != nullptr ? parent->child(place + 1) : tree->topLevelItem(place + 1);
-                    return LRESULT(NumberOf(TreeHandle(next)));
-                }
-            }
-            return 0;
-        }
-        case TVM_SELECTITEM: {
-            if (wParam != TVGN_CARET) return FALSE;
-            if (handle == nullptr) {
-                tree->clearSelection();
-                return TRUE;
-            }
-            QTreeWidgetItem* item = TreeItem(control, handle);
-            if (item == nullptr) return FALSE;
-            // Its closed ancestors open first, outermost first, each notifying the
-            // dialog, whose handler may refill a node and so delete this one: the node
-            // is looked up again by its handle after each, and a node gone is not selected.
-            std::vector<HTREEITEM> ancestors;
-            for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent())
-                ancestors.insert(ancestors.begin(), TreeHandle(up));
-            for (HTREEITEM ancestor : ancestors)
-                if (QTreeWidgetItem* up = TreeItem(control, ancestor); up != nullptr && !up->isExpanded())
-                    up->setExpanded(true);
-            item = TreeItem(control, handle);
-            if (item == nullptr) return FALSE;
-            tree->setCurrentItem(item);
-            item->setSelected(true);
-            tree->scrollToItem(item);
-            return TRUE;
-        }
-        case TVM_GETITEMW:
-        case TVM_SETITEMW: {
-            auto* values = reinterpret_cast<TVITEMW*>(lParam);
-            if (values == nullptr) return FALSE;
-            QTreeWidgetItem* item = TreeItem(control, values->hItem);
-            if (item == nullptr) return FALSE;
-            if (message == TVM_SETITEMW) {
-                ApplyTreeItem(control, item, *values);
-                return TRUE;
-            }
-            if (values->mask & TVIF_TEXT) CopyOut(ToWide(item->text(0)), values->pszText, values->cchTextMax);
-            QVariant image = item->data(0, ROLE_IMAGE), selected = item->data(0, ROLE_SELECTED_IMAGE);
-            if (values->mask & TVIF_IMAGE) values->iImage = image.isValid() ? image.toInt() : 0;
-            if (values->mask & TVIF_SELECTEDIMAGE) values->iSelectedImage = selected.isValid() ? selected.toInt() : 0;
-            if (values->mask & TVIF_STATE) values->state = item->isExpanded() ? TVIS_EXPANDED : 0;
-            values->cChildren = item->childCount();
-            return TRUE;
-        }
+        case TVM_GETITEMRECT: return TreeItemRect(control, tree, reinterpret_cast<RECT*>(lParam));
+        case TVM_SETIMAGELIST: return SetTreeImages(control, tree, wParam, HIMAGELIST(lParam));
+        case TVM_GETNEXTITEM: return NextTreeItem(control, tree, wParam, handle);
+        case TVM_SELECTITEM: return SelectTreeItem(control, tree, wParam, handle);
+        case TVM_SETITEMW: return SetTreeItem(control, reinterpret_cast<const TVITEMW*>(lParam));
+        case TVM_GETITEMW: return GetTreeItem(control, reinterpret_cast<TVITEMW*>(lParam));
     }
     handled = false;
     return 0;
