@@ -6,6 +6,10 @@
 //
 // It exits with 0 when the batch was complete, 1 when it was not, 2 when it could not
 // start. Error boxes are printed instead of shown.
+//
+// With PELICAN_BENCH_RUNNING=1 the receiver stays, as a running instance does, and
+// serves batch after batch until it is ended; after each batch it writes one line to
+// its standard output, "complete" or "incomplete", once every file is on the disk.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,7 +60,8 @@ DWORD PollInterval() {
     return value.empty() ? 1 : DWORD(std::atoi(value.c_str()));
 }
 
-// Ends the window when the receiver has shown the end of a batch.
+// Ends the window when the receiver has shown the end of a batch; a running receiver
+// reports the batch instead, and clears the status so that the next end is seen anew.
 DWORD WatchReceiver(LPVOID parameter) {
     HWND window = static_cast<HWND>(parameter);
     struct Ending {
@@ -66,15 +71,20 @@ DWORD WatchReceiver(LPVOID parameter) {
     static const Ending endings[] = {
         {L"Receiving complete.", 0}, {L"Some files were not received.", 1}, {L"Cannot start server", 2}};
     DWORD interval = PollInterval();
+    bool running = Environment("PELICAN_BENCH_RUNNING") == "1";
     for (;;) {
         Sleep(interval);
         if (appState.receiving.load()) continue;
         std::wstring status = StatusOf(window);
         for (const Ending& ending : endings) {
-            if (status == ending.status) {
+            if (status != ending.status) continue;
+            if (!running || ending.result == 2) {
                 EndDialog(window, ending.result);
                 return 0;
             }
+            SetDlgItemTextW(window, IDC_STATUS, L"");
+            std::fputs(ending.result == 0 ? "complete\n" : "incomplete\n", stdout);
+            std::fflush(stdout);
         }
     }
 }

@@ -1,43 +1,60 @@
 #!/usr/bin/env bash
-# The transfer benchmark: the program's sender and receiver (one process each, on
-# loopback, data on tmpfs) against cat|nc, tar|nc and cp -r on the same data in the
-# same run, with hyperfine; then the peak memory of each side and the system calls per
-# small file of each side (strace -c).
+# The transfer benchmark: the program's sender and receiver (on loopback, data on tmpfs)
+# against tar|nc and cp -r on the same data in the same run, with hyperfine; then the
+# peak memory of each side and the system calls per small file of each side
+# (strace -c). It ends with one table of medians and ratios (ours / peer).
 #
-#   bench/run.sh            all cases
-#   PELICAN_BENCH_QUICK=1   fewer runs, for trying things out
+#   bench/run.sh              every case, 10 runs each (15 for the one-file batch)
+#   BENCH_RUNS=3 bench/run.sh the same cases with 3 runs each, for a quick look
+#   BENCH_CORES=4,5           the two cores of the 2-core rows (default: the first two
+#                             this process may use)
 #
-# Cases: (a) one 1 GiB file, (b) 10,000 files of 1 KiB in 100 folders, (c) 200 files of
-# 5 MiB. The program binds port 2904, so nothing else may listen there; the script runs
-# everything one after another and leaves no listener behind.
+# Cases: (1) one file of 1 KiB, the fixed cost of a batch; (a) one 1 GiB file; (b) 10,000
+# files of 1 KiB in 100 folders; (c) 200 files of 5 MiB; (d) 100,000 files of 100 B in
+# 1,000 folders. Each is taken with both of our processes started per batch (cold) and
+# with the receiver already running, batch after batch, as a user has it (running); (b)
+# and (c) again with every process of both sides, ours and the peers', on two cores.
+# After each case's runs the program's copy is compared with the source byte for byte.
+#
+# Everything runs in a network namespace of its own (ip netns as root, else an
+# unprivileged user and network namespace); without one the bench does not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${PELICAN_BENCH_BUILD:-$root/build-bench}
-quick=${PELICAN_BENCH_QUICK:-}
 
 need() { command -v "$1" >/dev/null 2>&1; }
 
-# Everything runs in a network namespace of its own where that can be made (root and
-# iproute2): nothing else then meets the benchmark on its ports.
-if [ -z "${PELICAN_BENCH_NETNS:-}" ] && [ "$(id -u)" = 0 ] && need ip; then
-    ns=pelican-bench-$$
-    ip netns add "$ns"
-    ip netns exec "$ns" ip link set lo up
-    status=0
-    PELICAN_BENCH_NETNS=$ns ip netns exec "$ns" "$0" "$@" || status=$?
-    ip netns delete "$ns"
-    exit $status
+if [ -z "${PELICAN_BENCH_NETNS:-}" ]; then
+    if [ "$(id -u)" = 0 ] && need ip; then
+        ns=pelican-bench-$$
+        ip netns add "$ns"
+        ip netns exec "$ns" ip link set lo up
+        status=0
+        PELICAN_BENCH_NETNS=$ns ip netns exec "$ns" "$0" "$@" || status=$?
+        ip netns delete "$ns"
+        exit $status
+    fi
+    if unshare -rn true 2>/dev/null; then
+        exec env PELICAN_BENCH_NETNS=user unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+    fi
+    echo "bench: needs a network namespace of its own (root with iproute2, or unprivileged user namespaces)" >&2
+    exit 1
 fi
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 if [ ! -x /usr/bin/time ]; then as_root apt-get install -y time >/dev/null; fi
-for tool in hyperfine nc strace python3; do
-    need "$tool" || { echo "bench: $tool is missing (apt-get install hyperfine netcat-openbsd strace python3)" >&2; exit 1; }
+for tool in hyperfine nc strace python3 ss taskset tar; do
+    need "$tool" || { echo "bench: $tool is missing (apt-get install hyperfine netcat-openbsd strace python3 iproute2)" >&2; exit 1; }
 done
-if grep -q ':0B58 00000000:0000 0A' /proc/net/tcp; then
+if [ -n "$(ss -Hltn 'sport = :2904')" ]; then
     echo "bench: something listens on port 2904 already; stop it first" >&2
     exit 1
 fi
+
+runs=${BENCH_RUNS:-}
+[ -z "${PELICAN_BENCH_QUICK:-}" ] || runs=${runs:-3}
+runs_of() { echo "${runs:-$1}"; }
+cores=${BENCH_CORES:-$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')}
 
 echo "== building a release build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELICAN_TESTS=OFF -DPELICAN_BENCH=ON >/dev/null
@@ -45,10 +62,12 @@ cmake --build "$build" --target pelican-bench-peer >/dev/null
 peer=$build/bench/pelican-bench-peer
 
 work=$(mktemp -d /dev/shm/pelican-bench.XXXXXX)
+running_receiver=
 cleanup() {
-    if [ -n "${PELICAN_BENCH_KEEP:-}" ]; then echo "bench: kept $work"; return; fi
-    # Only what this script started: the peers of a run that was interrupted.
+    # Only what this script started: a running receiver, the peers of an interrupted run.
+    if [ -n "$running_receiver" ]; then kill "$running_receiver" 2>/dev/null || true; fi
     jobs -p | xargs -r kill 2>/dev/null || true
+    if [ -n "${PELICAN_BENCH_KEEP:-}" ]; then echo "bench: kept $work"; return; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,41 +78,40 @@ mkdir -p "$work/runtime-receive" "$work/runtime-send" "$HOME" && chmod 700 "$wor
 
 echo "== making the data in $work"
 src=$work/src
-mkdir -p "$src/a" "$src/b" "$src/c" "$src/s1" "$src/s1000" "$src/h"
+mkdir -p "$src/a" "$src/b" "$src/c" "$src/d" "$src/s1" "$src/s1000"
 head -c 1G /dev/urandom >"$src/a/big.bin"
 python3 - "$src" <<'EOF'
 import os, sys
 src = sys.argv[1]
-def files(top, folders, per_folder, size, random_bytes):
-    block = os.urandom(size) if not random_bytes else None
+def files(top, folders, per_folder, size):
     for f in range(folders):
         folder = os.path.join(top, "folder%03d" % f) if folders > 1 else top
         os.makedirs(folder, exist_ok=True)
         for i in range(per_folder):
             with open(os.path.join(folder, "file%05d.dat" % i), "wb") as out:
-                out.write(os.urandom(size) if random_bytes else block)
-files(os.path.join(src, "b", "tree"), 100, 100, 1024, True)
-files(os.path.join(src, "c", "tree"), 1, 200, 5 * 1024 * 1024, True)
-files(os.path.join(src, "s1", "tree"), 1, 1, 1024, True)
-files(os.path.join(src, "s1000", "tree"), 10, 100, 1024, True)
-files(os.path.join(src, "h", "tree"), 1000, 100, 0, False)
+                out.write(os.urandom(size))
+files(os.path.join(src, "b", "tree"), 100, 100, 1024)
+files(os.path.join(src, "c", "tree"), 1, 200, 5 * 1024 * 1024)
+files(os.path.join(src, "d", "tree"), 1000, 100, 100)
+files(os.path.join(src, "s1", "tree"), 1, 1, 1024)
+files(os.path.join(src, "s1000", "tree"), 10, 100, 1024)
 EOF
+declare -A sources=([s1]=$src/s1/tree [a]=$src/a/big.bin [b]=$src/b/tree [c]=$src/c/tree [d]=$src/d/tree)
 
-# Waits until something listens on the port (read from /proc/net/tcp, so the wait
-# itself starts no process and touches no connection).
-cat >"$work/lib.sh" <<'EOF'
+# wait_listen PORT: until something listens on the port, asked of the kernel through
+# netlink (ss), with a pause of 1 ms between questions read from a FIFO nobody writes.
+mkfifo "$work/pause" "$work/batches"
+# Held open here, so that the running receiver's reports wait in the FIFO for whoever
+# reads them next, and opening it never blocks.
+exec 8<>"$work/batches"
+cat >"$work/lib.sh" <<EOF
+exec 9<>"$work/pause"
 wait_listen() {
-    local hex
-    hex=$(printf ':%04X' "$1")
-    while :; do
-        while read -r _ local _ state _; do
-            [[ $local == *"$hex" && $state == 0A ]] && return 0
-        done </proc/net/tcp
-    done
+    until [ -n "\$(ss -Hltn "sport = :\$1")" ]; do read -r -t 0.001 -u 9 _ || true; done
 }
 EOF
-# ours.sh DST SRC...: one receiving and one sending instance. TIME_RECV / TIME_SEND:
-# optional wrappers (peak memory, strace).
+# ours.sh DST SRC...: one receiving and one sending instance, both started for the
+# batch. TIME_RECV / TIME_SEND: optional wrappers (peak memory, strace).
 cat >"$work/ours.sh" <<EOF
 source "$work/lib.sh"
 dst=\$1; shift
@@ -104,13 +122,13 @@ wait_listen 2904
 XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths \${TIME_SEND:-} "$peer"
 wait \$receiver
 EOF
-cat >"$work/catnc.sh" <<EOF
-source "$work/lib.sh"
-nc -l 127.0.0.1 2905 >"\$1/big.bin" &
-receiver=\$!
-wait_listen 2905
-cat "\$2" | nc -N 127.0.0.1 2905
-wait \$receiver
+# running.sh SRC...: one sending instance to the running receiver; done when the
+# receiver reports the batch stored.
+cat >"$work/running.sh" <<EOF
+paths=\$(IFS=:; echo "\$*")
+XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths "$peer"
+read -r -t 300 result <"$work/batches"
+[ "\$result" = complete ]
 EOF
 cat >"$work/tarnc.sh" <<EOF
 source "$work/lib.sh"
@@ -122,94 +140,129 @@ wait \$receiver
 EOF
 
 dst=$work/dst
-runs_of() { if [ -n "$quick" ]; then echo 3; else echo "$1"; fi; }
-compare() {  # case peer runs ours-source peer-command
-    local name=$1 peername=$2 runs=$3 source=$4 command=$5
-    hyperfine --style none --warmup 1 --runs "$runs" \
-        --prepare "rm -rf '$dst'; mkdir -p '$dst'" \
-        --export-json "$work/$name-$peername.json" \
-        -n ours "bash '$work/ours.sh' '$dst' '$source'" \
-        -n "$peername" "$command" >/dev/null
-    echo "   $name: ours vs $peername done"
+fresh="rm -rf '$dst'; mkdir -p '$dst'"
+check() {  # case: the program's last copy against the source, every byte
+    local name=$1 from=${sources[$1]}
+    if ! diff -r -q "$from" "$dst/$(basename "$from")" >/dev/null; then
+        echo "bench: case $name arrived different" >&2
+        exit 1
+    fi
+}
+cold() {  # case runs label [taskset prefix] -> json case-label (ours, tar|nc, cp)
+    local name=$1 count=$2 label=$3 pin=${4:-} from=${sources[$1]}
+    hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
+        --export-json "$work/$name-$label.json" \
+        -n ours "$pin bash '$work/ours.sh' '$dst' '$from'" \
+        -n "tar|nc" "$pin bash '$work/tarnc.sh' '$dst' '$from'" \
+        -n cp "$pin cp -r '$from' '$dst/'" >/dev/null
+    eval "$fresh"
+    $pin bash "$work/ours.sh" "$dst" "$from"
+    check "$name"
+    echo "   ($name) ${pin:+on cores $cores, }both sides started: done, copy checked"
+}
+rss() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+running() {  # case runs -> json case-running; the receiver's memory after its first and last batch
+    local name=$1 count=$2 from=${sources[$1]}
+    XDG_RUNTIME_DIR=$work/runtime-receive PELICAN_BENCH_ROLE=receive PELICAN_BENCH_RUNNING=1 \
+        PELICAN_BENCH_STORE=$dst "$peer" >&8 &
+    running_receiver=$!
+    (. "$work/lib.sh" && wait_listen 2904)
+    eval "$fresh"
+    bash "$work/running.sh" "$from"
+    check "$name"
+    local first
+    first=$(rss "$running_receiver" VmRSS)
+    hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
+        --export-json "$work/$name-running.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
+    eval "$fresh"
+    bash "$work/running.sh" "$from"
+    check "$name"
+    echo "$first $(rss "$running_receiver" VmRSS) $(rss "$running_receiver" VmHWM) $((count + 3))" >"$work/$name-running.rss"
+    kill "$running_receiver"
+    wait "$running_receiver" 2>/dev/null || true
+    running_receiver=
+    echo "   ($name) receiver running: done, copies checked"
 }
 
-echo "== timing (hyperfine)"
-# What every batch costs whatever it holds: two processes that start (the toolkit, its
-# fonts), a listener, a connection: one file of 1 KiB. Taken first, before the large
-# cases leave the machine busy reclaiming memory.
-hyperfine --style none --warmup 1 --runs "$(runs_of 15)" --prepare "rm -rf '$dst'; mkdir -p '$dst'" \
-    --export-json "$work/s1-ours.json" -n ours "bash '$work/ours.sh' '$dst' '$src/s1/tree'" >/dev/null
-compare a "cat|nc" "$(runs_of 7)" "$src/a/big.bin" "bash '$work/catnc.sh' '$dst' '$src/a/big.bin'"
-compare a "cp" "$(runs_of 7)" "$src/a/big.bin" "cp -r '$src/a/big.bin' '$dst/'"
-compare b "tar|nc" "$(runs_of 15)" "$src/b/tree" "bash '$work/tarnc.sh' '$dst' '$src/b/tree'"
-compare b "cp" "$(runs_of 15)" "$src/b/tree" "cp -r '$src/b/tree' '$dst/'"
-compare c "tar|nc" "$(runs_of 7)" "$src/c/tree" "bash '$work/tarnc.sh' '$dst' '$src/c/tree'"
-compare c "cp" "$(runs_of 7)" "$src/c/tree" "cp -r '$src/c/tree' '$dst/'"
+echo "== timing (hyperfine), cores $cores for the 2-core rows"
+# The one-file batch first, before the large cases leave the machine busy reclaiming
+# memory.
+cold s1 "$(runs_of 15)" cold
+running s1 "$(runs_of 15)"
+for name in a b c d; do
+    cold "$name" "$(runs_of 10)" cold
+    running "$name" "$(runs_of 10)"
+done
+for name in b c; do cold "$name" "$(runs_of 10)" 2cores "taskset -c $cores"; done
 
 echo "== peak memory (/usr/bin/time)"
-memory() {  # case source
-    rm -rf "$dst"; mkdir -p "$dst"
+memory() {  # case
+    eval "$fresh"
     TIME_RECV="/usr/bin/time -f %M -o $work/mem-$1-receive" \
-    TIME_SEND="/usr/bin/time -f %M -o $work/mem-$1-send" bash "$work/ours.sh" "$dst" "$2"
+    TIME_SEND="/usr/bin/time -f %M -o $work/mem-$1-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
+    check "$1"
 }
-memory a "$src/a/big.bin"
-memory b "$src/b/tree"
-memory c "$src/c/tree"
-memory h "$src/h/tree"
-if ! diff -r -q "$src/h/tree" "$dst/tree" >/dev/null; then echo "bench: case h arrived different" >&2; exit 1; fi
+for name in a b c d; do memory "$name"; done
 
 echo "== system calls (strace -c -f)"
-syscalls() {  # name source
-    rm -rf "$dst"; mkdir -p "$dst"
+sources[s1000]=$src/s1000/tree
+syscalls() {  # case
+    eval "$fresh"
     TIME_RECV="strace -c -f -o $work/strace-$1-receive" \
-    PELICAN_BENCH_POLL_MS=50 TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "$2"
+    PELICAN_BENCH_POLL_MS=50 TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
+    check "$1"
 }
-syscalls s1 "$src/s1/tree"
-syscalls s1000 "$src/s1000/tree"
-if ! diff -r -q "$src/s1000/tree" "$dst/tree" >/dev/null; then echo "bench: case s1000 arrived different" >&2; exit 1; fi
+syscalls s1
+syscalls s1000
 
-# The last run of each case left its copy: check it against the source.
-rm -rf "$dst"; mkdir -p "$dst"
-bash "$work/ours.sh" "$dst" "$src/b/tree"
-diff -r -q "$src/b/tree" "$dst/tree" >/dev/null || { echo "bench: case b arrived different" >&2; exit 1; }
-
-python3 - "$work" <<'EOF'
+python3 - "$work" "$cores" <<'EOF'
 import json, os, re, sys
-work = sys.argv[1]
-cases = {
-    "a": ("one 1 GiB file", 1 << 30, 1),
-    "b": ("10,000 files of 1 KiB in 100 folders", 10000 * 1024, 10000),
-    "c": ("200 files of 5 MiB", 200 * 5 << 20, 200),
-}
-goals = {("a", "cat|nc"): 0.8, ("a", "cp"): 1.1, ("b", "tar|nc"): 1.0, ("c", "tar|nc"): 0.8, ("c", "cp"): 1.1}
-def median(path, name):
-    for result in json.load(open(path))["results"]:
-        if result["command"] == name:
-            return result["median"]
+work, cores = sys.argv[1], sys.argv[2]
+def medians(name):
+    path = os.path.join(work, name + ".json")
+    return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+# case, row title, ours from, peers from, goal (ratio to a peer, or seconds)
+rows = [
+    ("1", "one 1 KiB file, both started", "s1-cold", "s1-cold", None),
+    ("1", "one 1 KiB file, receiver running", "s1-running", "s1-cold", ("s", 0.025)),
+    ("a", "1 GiB, both started", "a-cold", "a-cold", ("cp", 0.8)),
+    ("a", "1 GiB, receiver running", "a-running", "a-cold", None),
+    ("b", "10,000 x 1 KiB, both started", "b-cold", "b-cold", ("tar|nc", 0.7)),
+    ("b", "10,000 x 1 KiB, receiver running", "b-running", "b-cold", None),
+    ("b", "10,000 x 1 KiB, 2 cores", "b-2cores", "b-2cores", ("tar|nc", 1.0)),
+    ("c", "200 x 5 MiB, both started", "c-cold", "c-cold", ("cp", 0.8)),
+    ("c", "200 x 5 MiB, receiver running", "c-running", "c-cold", None),
+    ("c", "200 x 5 MiB, 2 cores", "c-2cores", "c-2cores", None),
+    ("d", "100,000 x 100 B, both started", "d-cold", "d-cold", ("tar|nc", 0.5)),
+    ("d", "100,000 x 100 B, receiver running", "d-running", "d-cold", None),
+]
 print()
-print("%-4s %-8s %10s %10s %10s %12s %8s" % ("case", "command", "median s", "MB/s", "files/s", "ours/peer", "goal"))
-for case, (title, size, count) in cases.items():
-    print("(%s) %s" % (case, title))
-    for peer in ("cat|nc", "tar|nc", "cp"):
-        path = os.path.join(work, "%s-%s.json" % (case, peer))
-        if not os.path.exists(path):
-            continue
-        ours, theirs = median(path, "ours"), median(path, peer)
-        ratio = ours / theirs
-        goal = goals.get((case, peer))
-        verdict = "" if goal is None else ("<= %.1f %s" % (goal, "met" if ratio <= goal else "MISSED"))
-        for name, t in (("ours", ours), (peer, theirs)):
-            print("     %-8s %10.3f %10.0f %10.0f" % (name, t, size / t / 1e6, count / t))
-        print("     %-8s %43s %8.2f  %s" % ("", "", ratio, verdict))
+print("medians in seconds; ratios ours / peer (below 1: ours is faster); 2 cores: %s" % cores)
+head = "%-3s %-34s %8s %8s %8s %10s %7s  %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp", "goal")
+print(head)
+print("-" * len(head))
+for case, title, ours_from, peers_from, goal in rows:
+    ours = medians(ours_from)["ours"]
+    peers = medians(peers_from)
+    tar, cp = peers["tar|nc"], peers["cp"]
+    verdict = ""
+    if goal is not None:
+        kind, limit = goal
+        value = ours if kind == "s" else ours / peers[kind]
+        verdict = "%s %s %s" % ("<= %.3f s" % limit if kind == "s" else "<= %.1fx %s" % (limit, kind),
+                                "", "met" if value <= limit else "MISSED")
+    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %s" % (case, title, ours, tar, cp, ours / tar, ours / cp,
+                                                              " ".join(verdict.split())))
 print()
-print("a batch of one file of 1 KiB (the fixed cost of starting both sides): %.3f s"
-      % median(os.path.join(work, "s1-ours.json"), "ours"))
-print()
-print("peak memory (MiB)     sender   receiver")
-for case, title in (("a", "one 1 GiB file"), ("b", "10,000 small files"), ("c", "200 files of 5 MiB"), ("h", "100,000 empty files")):
+print("peak memory (MiB)          sender   receiver")
+for case, title in (("a", "one 1 GiB file"), ("b", "10,000 x 1 KiB"), ("c", "200 x 5 MiB"), ("d", "100,000 x 100 B")):
     mem = {side: int(open(os.path.join(work, "mem-%s-%s" % (case, side))).read().split()[-1]) / 1024
            for side in ("send", "receive")}
-    print("  (%s) %-18s %7.1f %9.1f" % (case, title, mem["send"], mem["receive"]))
+    print("  (%s) %-20s %7.1f %9.1f" % (case, title, mem["send"], mem["receive"]))
+print("running receiver (MiB)     after 1st batch   after last   peak   batches")
+for case in ("s1", "a", "b", "c", "d"):
+    first, last, peak, batches = open(os.path.join(work, "%s-running.rss" % case)).read().split()
+    print("  (%s) %-20s %15s %12s %6s %9s" % ("1" if case == "s1" else case, "", first, last, peak, batches))
 def calls(name, side):
     text = open(os.path.join(work, "strace-%s-%s" % (name, side))).read()
     return int(re.search(r"^100\.00\s+\S+\s+\S+\s+(\d+)", text, re.M).group(1))
