@@ -1,8 +1,8 @@
 # Fuzz targets (libFuzzer, clang only): every <folder>/fuzz/NAME_fuzz.cpp defines
 # LLVMFuzzerTestOneInput and becomes the executable <folder>_NAME_fuzz, linked against
-# the library of its folder (pelican_<folder>) where there is one, else the whole
-# program's library. Its seed corpus is <folder>/fuzz/corpus/NAME/. scripts/fuzz.sh
-# builds and runs them; docs/fuzzing.md says how.
+# the library of its folder (pelican_<folder>). Its seed corpus is
+# <folder>/fuzz/corpus/NAME/. scripts/fuzz.sh builds and runs them; docs/fuzzing.md
+# says how.
 #
 # Included at the end of the top-level CMakeLists.txt: by then every library of the
 # program exists, and each is compiled again here with coverage instrumentation and the
@@ -58,11 +58,7 @@ foreach(folder ${PELICAN_FUZZ_FOLDERS})
     set(target ${folder}_${name}_fuzz)
     add_executable(${target} ${source})
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
-    if(TARGET pelican_${folder})
-      target_link_libraries(${target} PRIVATE pelican_${folder})
-    else()
-      target_link_libraries(${target} PRIVATE pelican_program)
-    endif()
+    target_link_libraries(${target} PRIVATE pelican_${folder})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer ${PELICAN_FUZZ_SANITIZERS})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
     if(COMMAND pelican_warnings)
