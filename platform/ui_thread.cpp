@@ -18,6 +18,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/internal_handles.h"
 #include "platform/testing.h"
 #include "platform/ui_internal.h"
 
@@ -26,7 +27,6 @@ namespace ui {
 namespace {
 
 std::atomic<bool> shuttingDown{false};
-std::atomic<uintptr_t> handleCounter{0x1000};
 
 enum CallState { CALL_QUEUED, CALL_RUNNING, CALL_DONE, CALL_ABANDONED };
 
@@ -83,7 +83,7 @@ QueueDrainer* Drainer(QCoreApplication* application) {
 
 }  // namespace
 
-uintptr_t NewHandleNumber() { return handleCounter.fetch_add(1) + 1; }
+uintptr_t NewHandleNumber() { return platform_internal::NewHandleNumber(); }
 
 bool IsUiThread() {
     QCoreApplication* application = QCoreApplication::instance();
