@@ -2,7 +2,9 @@
 // tests.
 //
 // A worker's call is put in a queue that the user-interface thread drains when an
-// event posted to it arrives, and the worker waits for it. The wait is on a record
+// event posted to it arrives, and the worker waits for it, unless it does not use the
+// call's result (PostToUiThread). One queue in the order of arrival keeps each worker's
+// calls in the order it made them, waiting or not. The wait is on a record
 // shared by both sides, so a worker released by shutdown leaves nothing behind that the
 // user-interface thread could still write into; and the user-interface thread never
 // waits for a worker. The queue and the records are guarded by standard mutexes (not
@@ -52,6 +54,10 @@ void RunPending(const std::shared_ptr<PendingCall>& call) {
 std::mutex queueLock;
 std::deque<std::shared_ptr<PendingCall>> queue;
 
+// Calls posted without waiting that have not run yet, and how many may be.
+std::atomic<int> postedCalls{0};
+constexpr int MAX_POSTED_CALLS = 4096;
+
 // Lives on the user-interface thread; each event posted to it drains the queue. The
 // event carries nothing: what to run is in the queue.
 class QueueDrainer : public QObject {
@@ -92,6 +98,36 @@ bool IsUiThread() {
 
 void BeginShutdown() { shuttingDown = true; }
 
+namespace {
+
+void Enqueue(QCoreApplication* application, const std::shared_ptr<PendingCall>& call) {
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        queue.push_back(call);
+    }
+    QCoreApplication::postEvent(Drainer(application), new QEvent(QEvent::User));
+}
+
+}  // namespace
+
+bool PostToUiThread(std::function<void()> work) {
+    if (IsUiThread()) {
+        work();
+        return true;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || shuttingDown) return false;
+    if (postedCalls.load() >= MAX_POSTED_CALLS) return RunOnUiThread(work);
+    postedCalls.fetch_add(1);
+    auto call = std::make_shared<PendingCall>();
+    call->work = [body = std::move(work)] {
+        postedCalls.fetch_sub(1);
+        body();
+    };
+    Enqueue(application, call);
+    return true;
+}
+
 bool RunOnUiThread(const std::function<void()>& work) {
     if (IsUiThread()) {
         work();
@@ -102,11 +138,7 @@ bool RunOnUiThread(const std::function<void()>& work) {
 
     auto call = std::make_shared<PendingCall>();
     call->work = work;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        queue.push_back(call);
-    }
-    QCoreApplication::postEvent(Drainer(application), new QEvent(QEvent::User));
+    Enqueue(application, call);
 
     std::unique_lock<std::mutex> guard(call->lock);
     for (;;) {
