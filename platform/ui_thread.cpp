@@ -60,20 +60,22 @@ constexpr int MAX_POSTED_CALLS = 4096;
 
 // Lives on the user-interface thread; each event posted to it drains the queue. The
 // event carries nothing: what to run is in the queue.
+void RunQueuedCalls() {
+    for (;;) {
+        std::shared_ptr<PendingCall> call;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            if (queue.empty()) return;
+            call = queue.front();
+            queue.pop_front();
+        }
+        RunPending(call);
+    }
+}
+
 class QueueDrainer : public QObject {
 protected:
-    void customEvent(QEvent*) override {
-        for (;;) {
-            std::shared_ptr<PendingCall> call;
-            {
-                std::lock_guard<std::mutex> guard(queueLock);
-                if (queue.empty()) return;
-                call = queue.front();
-                queue.pop_front();
-            }
-            RunPending(call);
-        }
-    }
+    void customEvent(QEvent*) override { RunQueuedCalls(); }
 };
 
 QueueDrainer* drainer = nullptr;
@@ -169,11 +171,15 @@ void PumpOnce() {
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= timeoutMs) return done();
+    bool reached = done();
+    while (!reached && clock.elapsed() < timeoutMs) {
         PumpOnce();
+        reached = done();
     }
-    return true;
+    // A worker's posted calls are in the queue before whatever it did next, which
+    // done() has seen.
+    if (reached) ui::RunQueuedCalls();
+    return reached;
 }
 
 void PumpFor(int milliseconds) {
