@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/internal_faults.h"
@@ -14,6 +15,7 @@
 #include "platform/winbase.h"
 
 using platform_internal::HandleRecord;
+using platform_internal::HandleRecordPtr;
 using platform_internal::InjectedFault;
 using platform_internal::SystemErrorOf;
 
@@ -113,7 +115,7 @@ bool FillFindData(int directoryFd, const char* name, unsigned char type, WIN32_F
     return true;
 }
 
-bool NextEntry(HandleRecord* record, WIN32_FIND_DATAW* data) {
+bool NextEntry(const HandleRecord* record, WIN32_FIND_DATAW* data) {
     errno = 0;
     while (dirent* entry = ::readdir(record->directory)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -139,13 +141,12 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : SystemErrorOf(errno));
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = platform_internal::NewHandle(platform_internal::HANDLE_FIND);
-    HandleRecord* record = static_cast<HandleRecord*>(handle);
-    record->directory = listing;
     if (last == "*" || last == "*.*") {
-        if (NextEntry(record, data)) return handle;
+        // The record owns the listing from here on: dropping it closes the listing.
+        auto record = std::make_shared<HandleRecord>(platform_internal::HANDLE_FIND, -1, 0, listing);
+        if (NextEntry(record.get(), data)) return platform_internal::NewHandle(std::move(record));
         DWORD error = GetLastError();
-        platform_internal::ReleaseHandle(record);
+        record.reset();
         SetLastError(error == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND : error);
         return INVALID_HANDLE_VALUE;
     }
@@ -153,26 +154,24 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
     bool found = FillFindData(::dirfd(listing), last.c_str(), DT_UNKNOWN, data) &&
                  ::faccessat(::dirfd(listing), last.c_str(), F_OK, 0) == 0;
     ::closedir(listing);
-    record->directory = nullptr;
-    if (found) return handle;
-    platform_internal::ReleaseHandle(record);
+    if (found) return platform_internal::NewHandle(platform_internal::HANDLE_FIND);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
 }
 
 BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) {
-    HandleRecord* record = platform_internal::RecordOf(find, platform_internal::HANDLE_FIND);
+    HandleRecordPtr record = platform_internal::RecordOf(find, platform_internal::HANDLE_FIND);
     if (record == nullptr || data == nullptr) return FALSE;
     if (record->directory == nullptr) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    return NextEntry(record, data) ? TRUE : FALSE;
+    return NextEntry(record.get(), data) ? TRUE : FALSE;
 }
 
 BOOL FindClose(HANDLE find) {
-    HandleRecord* record = platform_internal::RecordOf(find, platform_internal::HANDLE_FIND);
-    return record != nullptr ? platform_internal::ReleaseHandle(record) : FALSE;
+    if (platform_internal::RecordOf(find, platform_internal::HANDLE_FIND) == nullptr) return FALSE;
+    return platform_internal::ReleaseHandle(find);
 }
 
 // Files: GENERIC_READ with OPEN_EXISTING, GENERIC_WRITE with CREATE_ALWAYS (truncating
@@ -223,9 +222,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
         }
         size = int64_t(status.st_size);
     }
-    HANDLE handle = platform_internal::NewHandle(platform_internal::HANDLE_FILE);
-    static_cast<HandleRecord*>(handle)->fd = fd;
-    static_cast<HandleRecord*>(handle)->size = size;
+    HANDLE handle =
+        platform_internal::NewHandle(std::make_shared<HandleRecord>(platform_internal::HANDLE_FILE, fd, size));
     SetLastError(ERROR_SUCCESS);
     return handle;
 }
@@ -236,7 +234,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWOR
 }
 
 BOOL GetFileSizeEx(HANDLE file, LONGLONG* size) {
-    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr || size == nullptr) return FALSE;
     *size = record->size;
     return TRUE;
@@ -245,7 +243,7 @@ BOOL GetFileSizeEx(HANDLE file, LONGLONG* size) {
 // The one place where file reads and writes continue short counts and interrupted calls.
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void*) {
     if (read != nullptr) *read = 0;
-    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr) return FALSE;
     if (int fault = InjectedFault(platform_testing::CALL_READ_FILE)) {
         FailWith(fault);
@@ -270,7 +268,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void*) {
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, void*) {
     if (written != nullptr) *written = 0;
-    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr) return FALSE;
     if (int fault = InjectedFault(platform_testing::CALL_WRITE_FILE)) {
         FailWith(fault);

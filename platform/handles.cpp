@@ -1,11 +1,10 @@
-// HANDLE values for files, listings, threads and events. Live handles are kept in a
-// set, so a handle that was already closed, or a pointer that never was one, is
-// refused instead of being followed.
+// HANDLE values for files, listings, threads and events (see internal_handles.h).
 #include <unistd.h>
 
-#include <mutex>
-#include <unordered_set>
+#include <atomic>
+#include <cerrno>
 
+#include "platform/internal_faults.h"
 #include "platform/internal_handles.h"
 #include "platform/winbase.h"
 
@@ -13,59 +12,51 @@ namespace platform_internal {
 
 namespace {
 
-std::mutex handlesLock;
-std::unordered_set<HandleRecord*> liveHandles;
+// Small numbers are left out, so that no TRUE, index or count passes for a handle.
+std::atomic<uintptr_t> handleCounter{0x1000};
+
+HandleTable<HandleRecord> handles;
+
+uintptr_t NumberOf(HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
 
 }  // namespace
 
-HANDLE NewHandle(HandleKind kind) {
-    HandleRecord* record = new HandleRecord;
-    record->kind = kind;
-    std::lock_guard<std::mutex> guard(handlesLock);
-    liveHandles.insert(record);
-    return record;
+thread_local int releaseError = 0;
+
+uintptr_t NewHandleNumber() { return handleCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+HandleRecord::~HandleRecord() {
+    // close is never retried: on Linux the descriptor is gone even when it reports EINTR.
+    if (fd >= 0 && ::close(fd) != 0) releaseError = errno;
+    if (directory != nullptr) ::closedir(directory);
 }
 
-HandleRecord* RecordOf(HANDLE handle, HandleKind kind) {
-    HandleRecord* record = static_cast<HandleRecord*>(handle);
-    {
-        std::lock_guard<std::mutex> guard(handlesLock);
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE && liveHandles.count(record) != 0 &&
-            record->tag == HANDLE_TAG && record->kind == kind)
-            return record;
-    }
+HANDLE NewHandle(std::shared_ptr<HandleRecord> record) {
+    return reinterpret_cast<HANDLE>(handles.Add(std::move(record)));
+}
+
+HANDLE NewHandle(HandleKind kind) { return NewHandle(std::make_shared<HandleRecord>(kind)); }
+
+std::shared_ptr<HandleRecord> RecordOf(HANDLE handle, HandleKind kind) {
+    std::shared_ptr<HandleRecord> record = handles.Find(NumberOf(handle));
+    if (record != nullptr && record->kind == kind) return record;
     SetLastError(ERROR_INVALID_HANDLE_CODE);
     return nullptr;
 }
 
-BOOL ReleaseHandle(HandleRecord* record) {
-    {
-        std::lock_guard<std::mutex> guard(handlesLock);
-        if (liveHandles.erase(record) == 0) {
-            SetLastError(ERROR_INVALID_HANDLE_CODE);
-            return FALSE;
-        }
+BOOL ReleaseHandle(HANDLE handle) {
+    std::shared_ptr<HandleRecord> record = handles.Remove(NumberOf(handle));
+    if (record == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE_CODE);
+        return FALSE;
     }
-    bool closed = true;
-    // close is never retried: on Linux the descriptor is gone even when it reports EINTR.
-    if (record->fd >= 0) closed = ::close(record->fd) == 0;
-    if (record->directory != nullptr) closedir(record->directory);
-    record->tag = 0;
-    delete record;
-    return closed ? TRUE : FALSE;
+    releaseError = 0;
+    record.reset();
+    if (releaseError == 0) return TRUE;
+    SetLastError(SystemErrorOf(releaseError));
+    return FALSE;
 }
 
 }  // namespace platform_internal
 
-BOOL CloseHandle(HANDLE handle) {
-    using namespace platform_internal;
-    HandleRecord* record = static_cast<HandleRecord*>(handle);
-    {
-        std::lock_guard<std::mutex> guard(handlesLock);
-        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || liveHandles.count(record) == 0) {
-            SetLastError(ERROR_INVALID_HANDLE_CODE);
-            return FALSE;
-        }
-    }
-    return ReleaseHandle(record);
-}
+BOOL CloseHandle(HANDLE handle) { return platform_internal::ReleaseHandle(handle); }

@@ -18,10 +18,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
+#include <memory>
 
 #include "platform/internal_faults.h"
+#include "platform/internal_handles.h"
 
 using platform_internal::InjectedFault;
 using platform_testing::PlatformCall;
@@ -78,51 +78,35 @@ bool Faulted(PlatformCall call) {
 // given the same descriptor to the next connection, and the old thread would read or
 // write someone else's stream. So a number, once closed, names nothing any more; and its
 // descriptor is shut down at once (which ends a blocked call) but closed only when the
-// last call inside it has left.
+// last call inside it has left (see internal_handles.h).
 struct SocketRecord {
-    int fd = -1;
-    int calls = 0;
-    bool closed = false;
+    explicit SocketRecord(int fd) : fd(fd) {}
+    ~SocketRecord() {
+        // close is never retried: the descriptor is released even when close reports
+        // EINTR, and a retry could close another's.
+        if (::close(fd) != 0 && errno != EINTR) platform_internal::releaseError = errno;
+    }
+    SocketRecord(const SocketRecord&) = delete;
+    SocketRecord& operator=(const SocketRecord&) = delete;
+    const int fd;
 };
-std::mutex socketsLock;
-std::unordered_map<winsock::SOCKET, SocketRecord> sockets;
-winsock::SOCKET nextSocket = 1;
+platform_internal::HandleTable<SocketRecord> sockets;
 
-winsock::SOCKET Register(int fd) {
-    std::lock_guard<std::mutex> guard(socketsLock);
-    winsock::SOCKET s = nextSocket++;
-    sockets[s].fd = fd;
-    return s;
-}
+winsock::SOCKET Register(int fd) { return winsock::SOCKET(sockets.Add(std::make_shared<SocketRecord>(fd))); }
 
-// Holds the socket's descriptor for the length of one call; refuses a number that is
-// closed or never was one.
+// Holds the socket's record for the length of one call; refuses a number that is closed
+// or never was one.
 class SocketCall {
 public:
-    explicit SocketCall(winsock::SOCKET s) : s_(s) {
-        std::lock_guard<std::mutex> guard(socketsLock);
-        auto found = sockets.find(s);
-        if (found == sockets.end() || found->second.closed) return;
-        ++found->second.calls;
-        fd_ = found->second.fd;
-    }
-    ~SocketCall() {
-        if (fd_ < 0) return;
-        std::lock_guard<std::mutex> guard(socketsLock);
-        auto found = sockets.find(s_);
-        if (--found->second.calls > 0 || !found->second.closed) return;
-        ::close(fd_);  // never retried
-        sockets.erase(found);
-    }
+    explicit SocketCall(winsock::SOCKET s) : record_(sockets.Find(uintptr_t(s))) {}
     SocketCall(const SocketCall&) = delete;
     SocketCall& operator=(const SocketCall&) = delete;
     // True when the number names no open socket: the call fails without touching any.
-    bool Refused() const { return fd_ < 0; }
-    int Fd() const { return fd_; }
+    bool Refused() const { return record_ == nullptr; }
+    int Fd() const { return record_->fd; }
 
 private:
-    winsock::SOCKET s_;
-    int fd_ = -1;
+    std::shared_ptr<SocketRecord> record_;
 };
 
 }  // namespace
@@ -294,20 +278,14 @@ int shutdown(SOCKET s, int how) {
 
 // Shutting down first wakes a recv, send or accept blocked on the socket in another
 // thread (close alone would leave it blocked); that call, when it leaves, closes the
-// descriptor (see SocketCall). close is never retried: the descriptor is released even
-// when close reports EINTR, and a retry could close another's.
+// descriptor (see SocketCall).
 int closesocket(SOCKET s) {
-    std::lock_guard<std::mutex> guard(socketsLock);
-    auto found = sockets.find(s);
-    if (found == sockets.end() || found->second.closed) return Fail(ENOTSOCK);  // closed already, or never open
-    ::shutdown(found->second.fd, SHUT_RDWR);  // fails harmlessly on a socket that never connected
-    if (found->second.calls > 0) {
-        found->second.closed = true;
-        return 0;
-    }
-    int closed = ::close(found->second.fd);
-    sockets.erase(found);
-    if (closed != 0 && errno != EINTR) return Fail(errno);
+    std::shared_ptr<SocketRecord> record = sockets.Remove(uintptr_t(s));
+    if (record == nullptr) return Fail(ENOTSOCK);  // closed already, or never open
+    ::shutdown(record->fd, SHUT_RDWR);             // fails harmlessly on a socket that never connected
+    platform_internal::releaseError = 0;
+    record.reset();
+    if (platform_internal::releaseError != 0) return Fail(platform_internal::releaseError);
     return 0;
 }
 

@@ -34,7 +34,9 @@ void SetDialogHook(DialogHook hook);
 bool DialogEndCode(HWND dialog, INT_PTR* code);
 
 // Runs the user-interface thread's events until done() is true or timeoutMs passed;
-// returns done(). Call on the user-interface thread.
+// returns done(). Call on the user-interface thread. When done() is true, the window
+// calls that workers posted without waiting before it became true have run as well,
+// so a test that waits for a worker's flag sees the worker's last status and enabling.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 void PumpFor(int milliseconds);
 

@@ -38,6 +38,16 @@ bool IsUiThread();
 // to it while the caller waits. Returns false, without running work, when there is no
 // user-interface thread or the program is shutting down.
 bool RunOnUiThread(const std::function<void()>& work);
+// Runs work on the user-interface thread without waiting for it, for calls whose result
+// the caller does not use: at once when called there, otherwise queued behind every
+// call this thread made before, and ahead of every call it makes later (waiting or
+// not), so a worker's calls take effect in the order it made them. work must own what
+// it uses (a text is copied into it): it may run after the caller has moved on. When
+// many calls are queued already, the caller waits as RunOnUiThread's do, so a worker
+// that posts faster than the user-interface thread keeps up does not grow the queue
+// without bound. Returns false, without queueing work, when there is no
+// user-interface thread or the program is shutting down.
+bool PostToUiThread(std::function<void()> work);
 // From now on calls from other threads return at once instead of waiting.
 void BeginShutdown();
 

@@ -2,7 +2,9 @@
 // tests.
 //
 // A worker's call is put in a queue that the user-interface thread drains when an
-// event posted to it arrives, and the worker waits for it. The wait is on a record
+// event posted to it arrives, and the worker waits for it, unless it does not use the
+// call's result (PostToUiThread). One queue in the order of arrival keeps each worker's
+// calls in the order it made them, waiting or not. The wait is on a record
 // shared by both sides, so a worker released by shutdown leaves nothing behind that the
 // user-interface thread could still write into; and the user-interface thread never
 // waits for a worker. The queue and the records are guarded by standard mutexes (not
@@ -18,6 +20,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/internal_handles.h"
 #include "platform/testing.h"
 #include "platform/ui_internal.h"
 
@@ -26,7 +29,6 @@ namespace ui {
 namespace {
 
 std::atomic<bool> shuttingDown{false};
-std::atomic<uintptr_t> handleCounter{0x1000};
 
 enum CallState { CALL_QUEUED, CALL_RUNNING, CALL_DONE, CALL_ABANDONED };
 
@@ -52,22 +54,28 @@ void RunPending(const std::shared_ptr<PendingCall>& call) {
 std::mutex queueLock;
 std::deque<std::shared_ptr<PendingCall>> queue;
 
+// Calls posted without waiting that have not run yet, and how many may be.
+std::atomic<int> postedCalls{0};
+constexpr int MAX_POSTED_CALLS = 4096;
+
 // Lives on the user-interface thread; each event posted to it drains the queue. The
 // event carries nothing: what to run is in the queue.
+void RunQueuedCalls() {
+    for (;;) {
+        std::shared_ptr<PendingCall> call;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            if (queue.empty()) return;
+            call = queue.front();
+            queue.pop_front();
+        }
+        RunPending(call);
+    }
+}
+
 class QueueDrainer : public QObject {
 protected:
-    void customEvent(QEvent*) override {
-        for (;;) {
-            std::shared_ptr<PendingCall> call;
-            {
-                std::lock_guard<std::mutex> guard(queueLock);
-                if (queue.empty()) return;
-                call = queue.front();
-                queue.pop_front();
-            }
-            RunPending(call);
-        }
-    }
+    void customEvent(QEvent*) override { RunQueuedCalls(); }
 };
 
 QueueDrainer* drainer = nullptr;
@@ -83,7 +91,7 @@ QueueDrainer* Drainer(QCoreApplication* application) {
 
 }  // namespace
 
-uintptr_t NewHandleNumber() { return handleCounter.fetch_add(1) + 1; }
+uintptr_t NewHandleNumber() { return platform_internal::NewHandleNumber(); }
 
 bool IsUiThread() {
     QCoreApplication* application = QCoreApplication::instance();
@@ -91,6 +99,36 @@ bool IsUiThread() {
 }
 
 void BeginShutdown() { shuttingDown = true; }
+
+namespace {
+
+void Enqueue(QCoreApplication* application, const std::shared_ptr<PendingCall>& call) {
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        queue.push_back(call);
+    }
+    QCoreApplication::postEvent(Drainer(application), new QEvent(QEvent::User));
+}
+
+}  // namespace
+
+bool PostToUiThread(std::function<void()> work) {
+    if (IsUiThread()) {
+        work();
+        return true;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || shuttingDown) return false;
+    if (postedCalls.load() >= MAX_POSTED_CALLS) return RunOnUiThread(work);
+    postedCalls.fetch_add(1);
+    auto call = std::make_shared<PendingCall>();
+    call->work = [body = std::move(work)] {
+        postedCalls.fetch_sub(1);
+        body();
+    };
+    Enqueue(application, call);
+    return true;
+}
 
 bool RunOnUiThread(const std::function<void()>& work) {
     if (IsUiThread()) {
@@ -102,11 +140,7 @@ bool RunOnUiThread(const std::function<void()>& work) {
 
     auto call = std::make_shared<PendingCall>();
     call->work = work;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        queue.push_back(call);
-    }
-    QCoreApplication::postEvent(Drainer(application), new QEvent(QEvent::User));
+    Enqueue(application, call);
 
     std::unique_lock<std::mutex> guard(call->lock);
     for (;;) {
@@ -137,11 +171,15 @@ void PumpOnce() {
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= timeoutMs) return done();
+    bool reached = done();
+    while (!reached && clock.elapsed() < timeoutMs) {
         PumpOnce();
+        reached = done();
     }
-    return true;
+    // A worker's posted calls are in the queue before whatever it did next, which
+    // done() has seen.
+    if (reached) ui::RunQueuedCalls();
+    return reached;
 }
 
 void PumpFor(int milliseconds) {

@@ -1,6 +1,13 @@
 // The calls that work on any window: messages, texts, enabling, showing, placing,
 // focus, finding a dialog by caption and creating controls at run time. Each one goes
-// through OnUiThread, so it may come from any thread.
+// through OnUiThread, so it may come from any thread. Setting a text, enabling,
+// showing and a progress bar's position and range are posted without waiting when a
+// worker calls them (PostToUiThread): their results are what a worker never uses, and
+// a status line or progress bar updated per file would otherwise cost the worker a
+// round trip to the user-interface thread each time. Their parameters are copied (texts
+// included), and they return what a queued call can know: TRUE for a text set, FALSE
+// (as for a window that was enabled or visible) for enabling and showing, 0 for the
+// progress bar.
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -132,6 +139,39 @@ std::shared_ptr<Window> ControlOf(HWND dialog, int id) {
     return nullptr;
 }
 
+// Messages a worker's SendMessageW posts without waiting; their parameters are values.
+bool PostedMessage(UINT message) { return message == PBM_SETPOS || message == PBM_SETRANGE; }
+
+BOOL SetItemTextNow(HWND dialog, int id, LPCWSTR text) {
+    std::shared_ptr<Window> control = ControlOf(dialog, id);
+    if (control == nullptr) return FALSE;
+    return BOOL(Dispatch(control->handle, WM_SETTEXT, 0, LPARAM(text)));
+}
+
+BOOL SetWindowTextNow(HWND window, LPCWSTR text) {
+    if (FindWindow(window) == nullptr) return FALSE;
+    return BOOL(Dispatch(window, WM_SETTEXT, 0, LPARAM(text)));
+}
+
+BOOL EnableWindowNow(HWND window, BOOL enable) {
+    std::shared_ptr<Window> found = FindWindow(window);
+    if (found == nullptr || found->widget == nullptr) return FALSE;
+    BOOL wasDisabled = !found->widget->isEnabled();
+    found->widget->setEnabled(enable != FALSE);
+    return wasDisabled;
+}
+
+BOOL ShowWindowNow(HWND window, int command) {
+    std::shared_ptr<Window> found = FindWindow(window);
+    if (found == nullptr || found->widget == nullptr) return FALSE;
+    BOOL wasVisible = !found->widget->isHidden();
+    found->widget->setVisible(command != SW_HIDE);
+    return wasVisible;
+}
+
+// A null text sets an empty one, as WM_SETTEXT does.
+std::wstring Copied(LPCWSTR text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+
 WindowKind KindOfClass(const QString& name, bool& known) {
     known = true;
     if (name.compare(QString::fromWCharArray(WC_TREEVIEWW), Qt::CaseInsensitive) == 0) return KIND_TREEVIEW;
@@ -152,6 +192,10 @@ WindowKind KindOfClass(const QString& name, bool& known) {
 using namespace ui;
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (PostedMessage(message) && !IsUiThread()) {
+        PostToUiThread([=] { Dispatch(window, message, wParam, lParam); });
+        return 0;
+    }
     return OnUiThread<LRESULT>(0, [&] { return Dispatch(window, message, wParam, lParam); });
 }
 
@@ -178,11 +222,8 @@ HWND GetParent(HWND window) {
 }
 
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
-    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
-        std::shared_ptr<Window> control = ControlOf(dialog, id);
-        if (control == nullptr) return FALSE;
-        return BOOL(Dispatch(control->handle, WM_SETTEXT, 0, LPARAM(text)));
-    });
+    if (IsUiThread()) return SetItemTextNow(dialog, id, text);
+    return PostToUiThread([dialog, id, copy = Copied(text)] { SetItemTextNow(dialog, id, copy.c_str()); });
 }
 
 UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int max) {
@@ -197,10 +238,8 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int max) {
 }
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text) {
-    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
-        if (FindWindow(window) == nullptr) return FALSE;
-        return BOOL(Dispatch(window, WM_SETTEXT, 0, LPARAM(text)));
-    });
+    if (IsUiThread()) return SetWindowTextNow(window, text);
+    return PostToUiThread([window, copy = Copied(text)] { SetWindowTextNow(window, copy.c_str()); });
 }
 
 int GetWindowTextW(HWND window, LPWSTR text, int max) {
@@ -218,13 +257,9 @@ int GetWindowTextLengthW(HWND window) {
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
-        std::shared_ptr<Window> found = FindWindow(window);
-        if (found == nullptr || found->widget == nullptr) return FALSE;
-        BOOL wasDisabled = !found->widget->isEnabled();
-        found->widget->setEnabled(enable != FALSE);
-        return wasDisabled;
-    });
+    if (IsUiThread()) return EnableWindowNow(window, enable);
+    PostToUiThread([window, enable] { EnableWindowNow(window, enable); });
+    return FALSE;
 }
 
 BOOL IsWindowEnabled(HWND window) {
@@ -247,13 +282,9 @@ BOOL IsWindowVisible(HWND window) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
-    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
-        std::shared_ptr<Window> found = FindWindow(window);
-        if (found == nullptr || found->widget == nullptr) return FALSE;
-        BOOL wasVisible = !found->widget->isHidden();
-        found->widget->setVisible(command != SW_HIDE);
-        return wasVisible;
-    });
+    if (IsUiThread()) return ShowWindowNow(window, command);
+    PostToUiThread([window, command] { ShowWindowNow(window, command); });
+    return FALSE;
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {

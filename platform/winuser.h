@@ -1,9 +1,14 @@
 // Windows, dialogs, messages and message boxes.
 //
 // Every call here may be made from any thread. A call from a thread other than the
-// user-interface thread is carried out on the user-interface thread and the caller
-// waits for it, so a worker never touches a widget itself. The user-interface thread
-// never waits for a worker. A call on a window that no longer exists does nothing and
+// user-interface thread is carried out on the user-interface thread, so a worker never
+// touches a widget itself, in the order the worker made its calls. The worker waits
+// for a call whose result it uses (reading a text, a message box, a dialog, a handle);
+// SetDlgItemTextW, SetWindowTextW, EnableWindow, ShowWindow and the progress bar's
+// PBM_SETPOS and PBM_SETRANGE are queued with copies of their parameters and return at
+// once (TRUE for a text, FALSE for enabling and showing, 0 for the progress bar), and
+// a later call of the same worker sees their effect. The user-interface thread never
+// waits for a worker. A call on a window that no longer exists does nothing and
 // returns 0, FALSE or an empty text.
 #pragma once
 

@@ -19,12 +19,14 @@ TEST(UiShutdown, WaitingWorkerCallReturnsZeroAndNeverRuns) {
         nullptr, &shutdownTemplate, nullptr,
         [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
     ASSERT_NE(dialog, nullptr);
-    std::atomic<int> result{-1};
+    HWND edit = GetDlgItem(dialog, 10);
+    std::atomic<LRESULT> result{-1};
     std::atomic<bool> calling{false};
-    // The user-interface thread does not pump here, so the call stays queued.
+    // The user-interface thread does not pump here, so the call stays queued. A sent
+    // message waits for its result (SetDlgItemTextW would be posted without waiting).
     std::thread worker([&] {
         calling = true;
-        result = SetDlgItemTextW(dialog, 10, L"after");
+        result = SendMessageW(edit, WM_SETTEXT, 0, LPARAM(L"after"));
     });
     while (!calling) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -40,6 +42,12 @@ TEST(UiShutdown, WaitingWorkerCallReturnsZeroAndNeverRuns) {
     std::thread late([&] { result = GetWindowTextLengthW(dialog); });
     late.join();
     EXPECT_EQ(result.load(), 0) << "calls after shutdown return at once";
+    std::thread latePost([&] { result = SetDlgItemTextW(dialog, 10, L"late"); });
+    latePost.join();
+    EXPECT_EQ(result.load(), FALSE) << "nothing is queued after shutdown";
+    platform_testing::PumpFor(20);
+    GetDlgItemTextW(dialog, 10, text, 16);
+    EXPECT_STREQ(text, L"before");
 }
 
 }  // namespace
