@@ -101,9 +101,17 @@ bool SavePictureBody(SOCKET s, const std::string& path) {
 }  // namespace
 
 Advertisiment::Advertisiment(HWND dialog) : dialog(dialog) {
+    // Measured outside the lock: the measuring waits for the user-interface thread, which
+    // may itself be waiting for the lock in another banner's request.
+    bool taken;
     {
         std::lock_guard<std::mutex> guard(dialogRectLock);
-        if (appState.dialogRect.top == 0) appState.dialogRect = DialogArea(dialog);
+        taken = appState.dialogRect.top != 0;
+    }
+    if (!taken) {
+        RECT area = DialogArea(dialog);
+        std::lock_guard<std::mutex> guard(dialogRectLock);
+        if (appState.dialogRect.top == 0) appState.dialogRect = area;
     }
     AdService service = CurrentAdService();
     if (service.host.empty()) return;  // a build without an ad service asks nobody

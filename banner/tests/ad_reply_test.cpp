@@ -25,8 +25,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, TagValueTest,
     ::testing::Values(
         TagCase{"plain", "<title>Hello</title>", "title", "Hello"},
-        TagCase{"no_opening_tag", "Hello</title>", "title", ""},
-        TagCase{"no_closing_tag", "<title>Hello", "title", ""},
+        TagCase{"no_opening_tag", "Hello</title>", "title", ""}, TagCase{"no_closing_tag", "<title>Hello", "title", ""},
         TagCase{"closing_before_opening", "</title>Hello<title>", "title", ""},
         // The first closing tag counts, even when a good pair follows it.
         TagCase{"first_closing_before_a_pair", "</title><title>Hello</title>", "title", ""},
@@ -50,9 +49,14 @@ TEST(AdReply, NumbersReadAsAtoiWithoutOverflow) {
     struct {
         const char* text;
         int32_t value;
-    } rows[] = {{"42", 42},           {"  -7x", -7},         {"+3", 3},
-                {"abc", 0},           {"", 0},               {"2147483647", 2147483647},
-                {"99999999999999999999", 2147483647},        {"-99999999999999999999", INT32_MIN}};
+    } rows[] = {{"42", 42},
+                {"  -7x", -7},
+                {"+3", 3},
+                {"abc", 0},
+                {"", 0},
+                {"2147483647", 2147483647},
+                {"99999999999999999999", 2147483647},
+                {"-99999999999999999999", INT32_MIN}};
     for (const auto& row : rows) EXPECT_EQ(ReadDecimal(row.text), row.value) << row.text;
 }
 
@@ -65,9 +69,18 @@ TEST(AdReply, LongTextsAreCutOnWholeCharacters) {
     } rows[] = {
         {"fits", std::string(35, 'a'), std::string(35, 'a')},
         {"ascii", std::string(36, 'a'), std::string(35, 'a')},
-        {"two_byte_across_the_cut", a34 + "\xC3\xA9" "b", a34},
-        {"two_byte_ending_at_the_cut", std::string(33, 'a') + "\xC3\xA9" "b", std::string(33, 'a') + "\xC3\xA9"},
-        {"four_byte_across_the_cut", std::string(33, 'a') + "\xF0\x9F\x90\xA6" "b", std::string(33, 'a')},
+        {"two_byte_across_the_cut",
+         a34 + "\xC3\xA9"
+               "b",
+         a34},
+        {"two_byte_ending_at_the_cut",
+         std::string(33, 'a') + "\xC3\xA9"
+                                "b",
+         std::string(33, 'a') + "\xC3\xA9"},
+        {"four_byte_across_the_cut",
+         std::string(33, 'a') + "\xF0\x9F\x90\xA6"
+                                "b",
+         std::string(33, 'a')},
         // Not UTF-8 at all: cut where the limit is.
         {"stray_continuation_bytes", std::string(40, '\x80'), std::string(35, '\x80')},
     };

@@ -47,8 +47,8 @@ std::string ReadRequest(int fd) {
     std::string request;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                           .count());
+        int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         if (left <= 0) break;
         pollfd waiting{fd, POLLIN, 0};
         if (::poll(&waiting, 1, left) <= 0) break;
@@ -135,11 +135,6 @@ void LocalWebServer::SetReply(const std::string& path, const ScriptedReply& repl
 std::vector<std::string> LocalWebServer::Requests() {
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
-}
-
-bool LocalWebServer::WaitForRequests(size_t count, int timeoutMs) {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
 }
 
 // Polls so that Stop ends it; every connection is answered on a thread of its own.

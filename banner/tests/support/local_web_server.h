@@ -34,8 +34,6 @@ public:
     void SetReply(const std::string& path, const ScriptedReply& reply);
     // Every request received so far, header block whole.
     std::vector<std::string> Requests();
-    // Waits until count requests have come in; false when they did not in time.
-    bool WaitForRequests(size_t count, int timeoutMs);
 
 private:
     void Serve();
