@@ -193,3 +193,30 @@ std::string PngBytes(int width, int height) {
     image.save(&buffer, "PNG");
     return bytes.toStdString();
 }
+
+namespace {
+
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((value >> (24 - 8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+// The header chunk follows the 8-byte signature: length (4), "IHDR", width, height and
+// 5 more bytes, then the checksum of type and data.
+std::string PngClaimingSize(uint32_t width, uint32_t height) {
+    std::string png = PngBytes(1, 1);
+    PutBigEndian(png, 16, width);
+    PutBigEndian(png, 20, height);
+    PutBigEndian(png, 29, Crc32(png.substr(12, 17)));
+    return png;
+}

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,3 +53,5 @@ private:
 
 // A small PNG of that size, made with the toolkit.
 std::string PngBytes(int width, int height);
+// A one-pixel PNG whose header, checksum and all, claims that size.
+std::string PngClaimingSize(uint32_t width, uint32_t height);
