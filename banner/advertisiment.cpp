@@ -43,16 +43,6 @@ bool SendWhole(SOCKET s, const std::string& bytes) {
     return send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
 }
 
-// On the handheld the dialog's window is exactly the area that holds its controls. Here
-// the window also has a frame and the menu bar, so the banner is laid out in the client
-// area instead, which is that same area.
-RECT DialogArea(HWND dialog) {
-    RECT client{};
-    POINT origin{0, 0};
-    if (!GetClientRect(dialog, &client) || !ClientToScreen(dialog, &origin)) return RECT{};
-    return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-}
-
 HANDLE CreatePictureFile(const std::string& path) {
     return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }

@@ -13,6 +13,13 @@
 
 std::mutex dialogRectLock;
 
+RECT DialogArea(HWND dialog) {
+    RECT client{};
+    POINT origin{0, 0};
+    if (!GetClientRect(dialog, &client) || !ClientToScreen(dialog, &origin)) return RECT{};
+    return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
 namespace {
 
 constexpr LONG BANNER_FONT_HEIGHT = -11;  // a character height of 11 pixels
@@ -63,11 +70,19 @@ DWORD BannerThread(LPVOID) {
 }
 
 void Advertisiment::show() {
+    // The request took the dialog's area; a desktop window may have moved or changed its
+    // size since (the window manager places it once it shows), and the progress bar is
+    // measured where it is now, so the area is taken again, in the same moment.
     BannerMeasures measures{};
+    RECT area = DialogArea(dialog);
     {
         std::lock_guard<std::mutex> guard(dialogRectLock);
+        if (area.bottom > area.top) appState.dialogRect = area;
         measures.dialogRect = appState.dialogRect;
     }
+    RECT progress{};
+    GetWindowRect(GetDlgItem(dialog, IDC_PROGRESS), &progress);
+    measures.progressBottom = progress.bottom;
     measures.lineHeight = LineHeight(dialog);
     measures.frame = GetSystemMetrics(SM_CXDLGFRAME);
     measures.hasTitle = !title.empty();
@@ -83,9 +98,6 @@ void Advertisiment::show() {
             measures.pictureHeight = size.bmHeight;
         }
     }
-    RECT progress{};
-    GetWindowRect(GetDlgItem(dialog, IDC_PROGRESS), &progress);
-    measures.progressBottom = progress.bottom;
 
     BannerLayout layout = LayOutBanner(measures);
     ShowLine(dialog, IDC_BANNER_TITLE, layout.title, title);

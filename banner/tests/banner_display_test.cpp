@@ -40,14 +40,10 @@ protected:
     HWND dialog = nullptr;
 };
 
-TEST_F(BannerDisplayTest, TitleContentAndPictureStackBelowTheProgressBarWithNothingCut) {
-    WritePicture(PngBytes(120, 20));
-    Advertisiment ad(dialog);
-    ad.title = "Fish & Chips";
-    ad.content = "<b>Fresh</b> &amp; hot";
-    ad.bannerReady = true;
-    ad.show();
-
+// Title, content and a 120 by 20 picture one below the other, the picture centred, the
+// block centred below the progress bar when it fits there (else right below it), and
+// nothing of it outside the client area.
+void ExpectStackedBelowTheProgressBar(HWND dialog) {
     for (int id : {IDC_BANNER_TITLE, IDC_BANNER_CONTENT, IDC_BANNER_PICTURE}) ASSERT_TRUE(Shown(dialog, id)) << id;
     QRect client = ClientArea(dialog);
     QRect progress = PlaceOf(dialog, IDC_PROGRESS);
@@ -60,7 +56,6 @@ TEST_F(BannerDisplayTest, TitleContentAndPictureStackBelowTheProgressBarWithNoth
     EXPECT_EQ(title.left(), 0);
     EXPECT_EQ(title.width(), client.width() - 2 * GetSystemMetrics(SM_CXDLGFRAME));
     EXPECT_LE(std::abs(2 * picture.left() + picture.width() - client.width()), 1) << "the picture is centred";
-    // Centred in the space below the progress bar when it fits there, else right below it.
     int above = title.top() - (progress.bottom() + 1);
     int below = client.height() - (picture.bottom() + 1);
     if (below >= 0)
@@ -68,6 +63,16 @@ TEST_F(BannerDisplayTest, TitleContentAndPictureStackBelowTheProgressBarWithNoth
     else
         EXPECT_EQ(above, 0);
     EXPECT_GE(below, 0) << "the block fits in the client area: nothing is cut off";
+}
+
+TEST_F(BannerDisplayTest, TitleContentAndPictureStackBelowTheProgressBarWithNothingCut) {
+    WritePicture(PngBytes(120, 20));
+    Advertisiment ad(dialog);
+    ad.title = "Fish & Chips";
+    ad.content = "<b>Fresh</b> &amp; hot";
+    ad.bannerReady = true;
+    ad.show();
+    ExpectStackedBelowTheProgressBar(dialog);
 
     WCHAR text[64];
     GetDlgItemTextW(dialog, IDC_BANNER_TITLE, text, 64);
@@ -90,6 +95,22 @@ TEST_F(BannerDisplayTest, TitleContentAndPictureStackBelowTheProgressBarWithNoth
         EXPECT_LE(ui::FontOf(HFONT(SendMessageW(GetDlgItem(dialog, id), WM_GETFONT, 0, 0))).pixelSize(),
                   PlaceOf(dialog, id).height());
     }
+}
+
+// The window manager may move a desktop window between the request and the layout.
+TEST_F(BannerDisplayTest, AWindowMovedSinceTheRequestGetsItsBannerWhereItIsNow) {
+    WritePicture(PngBytes(120, 20));
+    Advertisiment ad(dialog);
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    MoveWindow(dialog, window.left + 37, window.top + 53, window.right - window.left + 20,
+               window.bottom - window.top + 30, TRUE);
+    platform_testing::PumpFor(20);
+    ad.title = "Moved";
+    ad.content = "and larger";
+    ad.bannerReady = true;
+    ad.show();
+    ExpectStackedBelowTheProgressBar(dialog);
 }
 
 struct ShowCase {
