@@ -94,7 +94,8 @@ struct SHFILEINFOW {
 // Returns nonzero on success; the caller destroys hIcon.
 UINT_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags);
 
-// Loads a picture file (PNG, JPEG, GIF, BMP); null when it cannot be read.
+// Loads a picture file (PNG, JPEG, GIF, BMP); null when it cannot be read or claims more
+// than 4096 by 4096 pixels.
 HBITMAP SHLoadImageFile(LPCWSTR path);
 BOOL DeleteObject(HANDLE object);
 
@@ -110,3 +111,12 @@ struct SHELLEXECUTEINFOW {
     int nShow;
 };
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+
+// Special folders. CSIDL_INTERNET_CACHE is the folder of what the program downloads: here
+// the per-user cache folder, $XDG_CACHE_HOME/Larkspur/PelicanCourier (the organisation
+// and application names the program sets at start). Writes the path, without a final
+// "/", into path (room for MAX_PATH characters); create: make the folder, with its
+// parents, when it is missing. FALSE when the path does not fit or the folder is missing
+// and cannot be made.
+#define CSIDL_INTERNET_CACHE 0x0020
+BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);

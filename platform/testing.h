@@ -64,3 +64,13 @@ std::wstring MenuItemText(HMENU menu, UINT command);
 bool MenuItemEnabled(HMENU menu, UINT command);
 
 }  // namespace platform_testing
+
+namespace platform_testing {
+
+// While an opener is installed, ShellExecuteExW hands each link that it would open (an
+// http or https link, as one URL) to the opener on the user-interface thread instead of
+// the desktop, and returns what the opener returns. Null restores the desktop.
+typedef std::function<bool(const std::wstring& link)> LinkOpener;
+void SetLinkOpener(LinkOpener opener);
+
+}  // namespace platform_testing

@@ -1,14 +1,12 @@
 // Pictures and type: image lists, icons (also the shell's file icons), bitmaps loaded
-// from files, fonts and their metrics, the wait cursor, and opening web links.
+// from files, fonts and their metrics, and the wait cursor.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QStyle>
-#include <QUrl>
 
 #include "platform/ui_internal.h"
 
@@ -22,6 +20,8 @@ std::map<uintptr_t, QImage> icons;
 std::map<uintptr_t, QImage> bitmaps;
 std::map<uintptr_t, LOGFONTW> fonts;
 HCURSOR waitCursor = nullptr;
+// The most pixels a picture file may have: 4096 by 4096, 64 MiB decoded.
+constexpr int64_t PICTURE_FILE_MAX_PIXELS = int64_t(4096) * 4096;
 HCURSOR shownCursor = nullptr;
 
 // The face the program's texts ask for stands for the desktop's own font.
@@ -190,6 +190,12 @@ HBITMAP SHLoadImageFile(LPCWSTR path) {
         QByteArray format = reader.format().toLower();
         if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp")
             return nullptr;
+        // A picture file may come from outside (the banner's): one that claims more pixels
+        // than a picture on a screen needs is refused before anything is allocated for it.
+        QSize claimed = reader.size();
+        if (!claimed.isValid() || claimed.isEmpty() ||
+            int64_t(claimed.width()) * claimed.height() > PICTURE_FILE_MAX_PIXELS)
+            return nullptr;
         QImage image = reader.read();
         if (image.isNull()) return nullptr;
         HBITMAP handle = HandleOf<HBITMAP>(NewHandleNumber());
@@ -277,18 +283,5 @@ HCURSOR SetCursor(HCURSOR cursor) {
             QApplication::restoreOverrideCursor();
         shownCursor = cursor == waitCursor ? cursor : nullptr;
         return previous;
-    });
-}
-
-BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
-    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
-        if (info == nullptr || info->lpFile == nullptr) return FALSE;
-        // Only web links: a link from an ad must never start a program or open a file.
-        QUrl link(ToQString(info->lpFile), QUrl::StrictMode);
-        QString scheme = link.scheme().toLower();
-        if (!link.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
-            link.host().isEmpty())
-            return FALSE;
-        return QDesktopServices::openUrl(link) ? TRUE : FALSE;
     });
 }

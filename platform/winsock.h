@@ -124,3 +124,22 @@ int ResolveHostIPv4(const char* name, in_addr* address);
 #ifndef PLATFORM_IMPLEMENTATION
 using namespace winsock;
 #endif
+
+namespace winsock {
+
+// The host's addresses, as the handheld's look-up returns them: here one IPv4 address
+// (the first that getaddrinfo gives) in network byte order, h_length 4.
+struct hostent {
+    char* h_name;
+    char** h_aliases;
+    short h_addrtype;
+    short h_length;
+    char** h_addr_list;
+};
+// Looks the name up; null when it cannot be found (WSAGetLastError then says
+// WSAHOST_NOT_FOUND). The record belongs to the calling thread and stays valid until
+// that thread's next call, so look-ups on several threads never share one. Goes through
+// the fault hook as CALL_RESOLVE.
+hostent* gethostbyname(const char* name);
+
+}  // namespace winsock

@@ -144,3 +144,7 @@ BOOL GetWindowTextMetrics(HWND window, TEXTMETRICW* metrics);
 // Static pictures.
 #define STM_SETIMAGE 0x0172
 #define IMAGE_BITMAP 0
+
+// A point of the window's client area (a dialog's: the area above its menu bar, where its
+// controls are) in screen coordinates.
+BOOL ClientToScreen(HWND window, POINT* point);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "banner/banner.h"
 #include "core/app_state.h"
 #include "core/user_messages.h"
 #include "platform/commctrl.h"
@@ -317,7 +318,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, NestedDialogTest,
 // What the dialog acknowledges without doing anything the user could see, and what it
 // leaves unhandled.
 TEST_F(MainDialogTest, QuietMessagesAreAcknowledgedAndUnknownOnesAreNot) {
-    ASSERT_EQ(appState.advert.load(), nullptr);
+    // The banner thread may have published its ad by now: without an ad service it has no
+    // link, so a tap opens nothing either way.
+    if (Advertisiment* advert = appState.advert.load()) {
+        ASSERT_EQ(advert->link, "");
+    }
     struct Row {
         UINT message;
         WPARAM wParam;
