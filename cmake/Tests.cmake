@@ -1,5 +1,7 @@
 # The test programs: one per test file (FOLDER/tests/NAME_test.cpp), each linked with the
-# files of FOLDER/tests/support/ and with the library of its folder.
+# files of FOLDER/tests/support/ and with the library of its folder. Tests are not the
+# program: they may use Qt and Linux directly (to look at a widget, to make a network
+# namespace), so every test program links Qt.
 #
 # Run as root, every test program enters a network namespace of its own as it starts
 # (platform/test_main.cpp), so tests bind port 2904 side by side and never meet a
@@ -26,7 +28,7 @@ function(pelican_tests area library)
     get_filename_component(base ${test_source} NAME_WE)
     set(name ${prefix}_${base})
     add_executable(${name} ${test_source} ${support_sources})
-    target_link_libraries(${name} PRIVATE pelican_test_main ${library} ${ARGN})
+    target_link_libraries(${name} PRIVATE pelican_test_main ${library} ${ARGN} ${QT_LIBRARIES})
     pelican_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
@@ -38,7 +40,7 @@ function(pelican_tests area library)
 endfunction()
 
 # The layer stands alone: its tests see no part of the program.
-pelican_tests(platform pelican_platform ${QT_LIBRARIES})
+pelican_tests(platform pelican_platform)
 foreach(folder ${PELICAN_FOLDERS})
   pelican_tests(${folder} pelican_${folder} pelican_program_test_resources)
 endforeach()
