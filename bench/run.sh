@@ -61,6 +61,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELICAN_TESTS=OFF -
 cmake --build "$build" --target pelican-bench-peer >/dev/null
 peer=$build/bench/pelican-bench-peer
 
+# The data and one copy of it: about 3.5 GiB.
+if [ "$(df --output=avail -k /dev/shm | tail -1)" -lt $((4 * 1024 * 1024)) ]; then
+    echo "bench: needs 4 GiB free on /dev/shm" >&2
+    exit 1
+fi
 work=$(mktemp -d /dev/shm/pelican-bench.XXXXXX)
 running_receiver=
 cleanup() {
@@ -185,6 +190,8 @@ running() {  # case runs -> json case-running; the receiver's memory after its f
 }
 
 echo "== timing (hyperfine), cores $cores for the 2-core rows"
+# Other work on the machine shows in every figure: the load is printed beside them.
+cut -d' ' -f1 /proc/loadavg >"$work/load-start"
 # The one-file batch first, before the large cases leave the machine busy reclaiming
 # memory.
 cold s1 "$(runs_of 15)" cold
@@ -215,12 +222,15 @@ syscalls() {  # case
 syscalls s1
 syscalls s1000
 
-python3 - "$work" "$cores" <<'EOF'
+cut -d' ' -f1 /proc/loadavg >"$work/load-end"
+
+python3 - "$work" "$cores" "$(nproc)" <<'EOF'
 import json, os, re, sys
-work, cores = sys.argv[1], sys.argv[2]
+work, cores, cpus = sys.argv[1], sys.argv[2], sys.argv[3]
+def results(name):
+    return {r["command"]: r for r in json.load(open(os.path.join(work, name + ".json")))["results"]}
 def medians(name):
-    path = os.path.join(work, name + ".json")
-    return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+    return {command: r["median"] for command, r in results(name).items()}
 # case, row title, ours from, peers from, goal (ratio to a peer, or seconds)
 rows = [
     ("1", "one 1 KiB file, both started", "s1-cold", "s1-cold", None),
@@ -237,12 +247,16 @@ rows = [
     ("d", "100,000 x 100 B, receiver running", "d-running", "d-cold", None),
 ]
 print()
-print("medians in seconds; ratios ours / peer (below 1: ours is faster); 2 cores: %s" % cores)
-head = "%-3s %-34s %8s %8s %8s %10s %7s  %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp", "goal")
+load = [open(os.path.join(work, "load-%s" % when)).read().strip() for when in ("start", "end")]
+print("medians in seconds; ratios ours / peer (below 1: ours is faster); ours min-max over its runs")
+print("%s cores, load average %s at the start, %s at the end; the 2-core rows on cores %s" % (cpus, load[0], load[1], cores))
+head = "%-3s %-34s %8s %8s %8s %10s %7s  %-13s %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp", "ours min-max", "goal")
 print(head)
 print("-" * len(head))
 for case, title, ours_from, peers_from, goal in rows:
     ours = medians(ours_from)["ours"]
+    times = results(ours_from)["ours"]["times"]
+    spread = "%.3f-%.3f" % (min(times), max(times))
     peers = medians(peers_from)
     tar, cp = peers["tar|nc"], peers["cp"]
     verdict = ""
@@ -251,8 +265,8 @@ for case, title, ours_from, peers_from, goal in rows:
         value = ours if kind == "s" else ours / peers[kind]
         verdict = "%s %s %s" % ("<= %.3f s" % limit if kind == "s" else "<= %.1fx %s" % (limit, kind),
                                 "", "met" if value <= limit else "MISSED")
-    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %s" % (case, title, ours, tar, cp, ours / tar, ours / cp,
-                                                              " ".join(verdict.split())))
+    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %-13s %s" % (case, title, ours, tar, cp, ours / tar, ours / cp,
+                                                                    spread, " ".join(verdict.split())))
 print()
 print("peak memory (MiB)          sender   receiver")
 for case, title in (("a", "one 1 GiB file"), ("b", "10,000 x 1 KiB"), ("c", "200 x 5 MiB"), ("d", "100,000 x 100 B")):
