@@ -31,10 +31,10 @@ if [ -z "${PELICAN_BENCH_NETNS:-}" ]; then
     if [ "$(id -u)" = 0 ] && need ip; then
         ns=pelican-bench-$$
         ip netns add "$ns"
+        trap 'ip netns delete "$ns"' EXIT
         ip netns exec "$ns" ip link set lo up
         status=0
         PELICAN_BENCH_NETNS=$ns ip netns exec "$ns" "$0" "$@" || status=$?
-        ip netns delete "$ns"
         exit $status
     fi
     if unshare -rn true 2>/dev/null; then
