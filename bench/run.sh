@@ -14,6 +14,8 @@
 # 1,000 folders. Each is taken with both of our processes started per batch (cold) and
 # with the receiver already running, batch after batch, as a user has it (running); (b)
 # and (c) again with every process of both sides, ours and the peers', on two cores.
+# For (b) and (d) the receiver is also timed alone: the running receiver fed, by nc, the
+# stream the sender sent once, against a local tar -x of the same tree from a tar file.
 # After each case's runs the program's copy is compared with the source byte for byte.
 #
 # Everything runs in a network namespace of its own (ip netns as root, else an
@@ -29,10 +31,10 @@ if [ -z "${PELICAN_BENCH_NETNS:-}" ]; then
     if [ "$(id -u)" = 0 ] && need ip; then
         ns=pelican-bench-$$
         ip netns add "$ns"
+        trap 'ip netns delete "$ns"' EXIT
         ip netns exec "$ns" ip link set lo up
         status=0
         PELICAN_BENCH_NETNS=$ns ip netns exec "$ns" "$0" "$@" || status=$?
-        ip netns delete "$ns"
         exit $status
     fi
     if unshare -rn true 2>/dev/null; then
@@ -61,6 +63,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELICAN_TESTS=OFF -
 cmake --build "$build" --target pelican-bench-peer >/dev/null
 peer=$build/bench/pelican-bench-peer
 
+# The data and one copy of it: about 3.5 GiB.
+if [ "$(df --output=avail -k /dev/shm | tail -1)" -lt $((4 * 1024 * 1024)) ]; then
+    echo "bench: needs 4 GiB free on /dev/shm" >&2
+    exit 1
+fi
 work=$(mktemp -d /dev/shm/pelican-bench.XXXXXX)
 running_receiver=
 cleanup() {
@@ -130,6 +137,13 @@ XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\
 read -r -t 300 result <"$work/batches"
 [ "\$result" = complete ]
 EOF
+# alone.sh STREAM: a stream the sender sent once, fed to the running receiver by nc;
+# done when the receiver reports the batch stored.
+cat >"$work/alone.sh" <<EOF
+nc -N 127.0.0.1 2904 <"\$1" >/dev/null
+read -r -t 300 result <"$work/batches"
+[ "\$result" = complete ]
+EOF
 cat >"$work/tarnc.sh" <<EOF
 source "$work/lib.sh"
 nc -l 127.0.0.1 2905 | tar xf - -C "\$1" &
@@ -161,8 +175,19 @@ cold() {  # case runs label [taskset prefix] -> json case-label (ours, tar|nc, c
     echo "   ($name) ${pin:+on cores $cores, }both sides started: done, copy checked"
 }
 rss() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
-running() {  # case runs -> json case-running; the receiver's memory after its first and last batch
-    local name=$1 count=$2 from=${sources[$1]}
+capture() {  # case: the stream our sender sends for it, and a tar file of the same tree
+    local name=$1 from=${sources[$1]}
+    nc -l 127.0.0.1 2904 >"$work/$name.stream" </dev/null &
+    local listener=$!
+    (. "$work/lib.sh" && wait_listen 2904)
+    XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=$from "$peer"
+    wait "$listener"
+    tar cf "$work/$name.tar" -C "$(dirname "$from")" "$(basename "$from")"
+}
+running() {  # case runs [alone] -> json case-running (and case-alone: receiving alone
+             # against tar -x); the receiver's memory after its first and last batch
+    local name=$1 count=$2 alone=${3:-} from=${sources[$1]} batches=$(($2 + 3))
+    [ -z "$alone" ] || capture "$name"
     XDG_RUNTIME_DIR=$work/runtime-receive PELICAN_BENCH_ROLE=receive PELICAN_BENCH_RUNNING=1 \
         PELICAN_BENCH_STORE=$dst "$peer" >&8 &
     running_receiver=$!
@@ -174,10 +199,19 @@ running() {  # case runs -> json case-running; the receiver's memory after its f
     first=$(rss "$running_receiver" VmRSS)
     hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
         --export-json "$work/$name-running.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
+    if [ -n "$alone" ]; then
+        hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
+            --export-json "$work/$name-alone.json" -n ours "bash '$work/alone.sh' '$work/$name.stream'" \
+            -n "tar -x" "tar xf '$work/$name.tar' -C '$dst'" >/dev/null
+        eval "$fresh"
+        bash "$work/alone.sh" "$work/$name.stream"
+        check "$name"
+        batches=$((batches + count + 2))
+    fi
     eval "$fresh"
     bash "$work/running.sh" "$from"
     check "$name"
-    echo "$first $(rss "$running_receiver" VmRSS) $(rss "$running_receiver" VmHWM) $((count + 3))" >"$work/$name-running.rss"
+    echo "$first $(rss "$running_receiver" VmRSS) $(rss "$running_receiver" VmHWM) $batches" >"$work/$name-running.rss"
     kill "$running_receiver"
     wait "$running_receiver" 2>/dev/null || true
     running_receiver=
@@ -185,13 +219,15 @@ running() {  # case runs -> json case-running; the receiver's memory after its f
 }
 
 echo "== timing (hyperfine), cores $cores for the 2-core rows"
+# Other work on the machine shows in every figure: the load is printed beside them.
+cut -d' ' -f1 /proc/loadavg >"$work/load-start"
 # The one-file batch first, before the large cases leave the machine busy reclaiming
 # memory.
 cold s1 "$(runs_of 15)" cold
 running s1 "$(runs_of 15)"
 for name in a b c d; do
     cold "$name" "$(runs_of 10)" cold
-    running "$name" "$(runs_of 10)"
+    running "$name" "$(runs_of 10)" $([ "$name" = b ] || [ "$name" = d ] && echo alone)
 done
 for name in b c; do cold "$name" "$(runs_of 10)" 2cores "taskset -c $cores"; done
 
@@ -215,12 +251,15 @@ syscalls() {  # case
 syscalls s1
 syscalls s1000
 
-python3 - "$work" "$cores" <<'EOF'
+cut -d' ' -f1 /proc/loadavg >"$work/load-end"
+
+python3 - "$work" "$cores" "$(nproc)" <<'EOF'
 import json, os, re, sys
-work, cores = sys.argv[1], sys.argv[2]
+work, cores, cpus = sys.argv[1], sys.argv[2], sys.argv[3]
+def results(name):
+    return {r["command"]: r for r in json.load(open(os.path.join(work, name + ".json")))["results"]}
 def medians(name):
-    path = os.path.join(work, name + ".json")
-    return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+    return {command: r["median"] for command, r in results(name).items()}
 # case, row title, ours from, peers from, goal (ratio to a peer, or seconds)
 rows = [
     ("1", "one 1 KiB file, both started", "s1-cold", "s1-cold", None),
@@ -237,12 +276,16 @@ rows = [
     ("d", "100,000 x 100 B, receiver running", "d-running", "d-cold", None),
 ]
 print()
-print("medians in seconds; ratios ours / peer (below 1: ours is faster); 2 cores: %s" % cores)
-head = "%-3s %-34s %8s %8s %8s %10s %7s  %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp", "goal")
+load = [open(os.path.join(work, "load-%s" % when)).read().strip() for when in ("start", "end")]
+print("medians in seconds; ratios ours / peer (below 1: ours is faster); ours min-max over its runs")
+print("%s cores, load average %s at the start, %s at the end; the 2-core rows on cores %s" % (cpus, load[0], load[1], cores))
+head = "%-3s %-34s %8s %8s %8s %10s %7s  %-13s %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp", "ours min-max", "goal")
 print(head)
 print("-" * len(head))
 for case, title, ours_from, peers_from, goal in rows:
     ours = medians(ours_from)["ours"]
+    times = results(ours_from)["ours"]["times"]
+    spread = "%.3f-%.3f" % (min(times), max(times))
     peers = medians(peers_from)
     tar, cp = peers["tar|nc"], peers["cp"]
     verdict = ""
@@ -251,8 +294,13 @@ for case, title, ours_from, peers_from, goal in rows:
         value = ours if kind == "s" else ours / peers[kind]
         verdict = "%s %s %s" % ("<= %.3f s" % limit if kind == "s" else "<= %.1fx %s" % (limit, kind),
                                 "", "met" if value <= limit else "MISSED")
-    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %s" % (case, title, ours, tar, cp, ours / tar, ours / cp,
-                                                              " ".join(verdict.split())))
+    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %-13s %s" % (case, title, ours, tar, cp, ours / tar, ours / cp,
+                                                                    spread, " ".join(verdict.split())))
+print()
+print("receiving alone: a running receiver fed the sender's stream by nc, against tar -x of the same tree")
+for case, title in (("b", "10,000 x 1 KiB"), ("d", "100,000 x 100 B")):
+    m = medians(case + "-alone")
+    print("(%s) %-34s %8.3f   tar -x %8.3f %9.2fx" % (case, title, m["ours"], m["tar -x"], m["ours"] / m["tar -x"]))
 print()
 print("peak memory (MiB)          sender   receiver")
 for case, title in (("a", "one 1 GiB file"), ("b", "10,000 x 1 KiB"), ("c", "200 x 5 MiB"), ("d", "100,000 x 100 B")):

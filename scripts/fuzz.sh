@@ -25,6 +25,10 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DPELICAN_FUZZ=ON -DPELICAN
 cmake --build "$build" --target pelican_fuzz -j"$(nproc)"
 
 list=$build/fuzz-targets.tsv
+if [ ! -e "$list" ]; then
+    echo "fuzz: the build made no list of fuzz targets: CMakeLists.txt must include cmake/Fuzz.cmake" >&2
+    exit 1
+fi
 [ -s "$list" ] || { echo "fuzz: no fuzz targets (<folder>/fuzz/NAME_fuzz.cpp)" >&2; exit 1; }
 
 # The targets asked for, each as "name<TAB>executable<TAB>seed corpus".
