@@ -44,6 +44,8 @@ enum PlatformCall {
     CALL_READ_FILE,
     CALL_CREATE_DIRECTORY,
     CALL_REGISTRY,
+    CALL_BIND,
+    CALL_SENDTO,
 };
 typedef std::function<int(PlatformCall call)> FaultHook;
 void SetFaultHook(FaultHook hook);
@@ -54,5 +56,23 @@ void SetNetClassRoot(const std::string& root);
 // What a window shows, for assertions on controls without a message for it.
 std::wstring MenuItemText(HMENU menu, UINT command);
 bool MenuItemEnabled(HMENU menu, UINT command);
+
+}  // namespace platform_testing
+
+#include <vector>
+
+namespace platform_testing {
+
+// An adapter of a test's own list, which GetAdaptersInfo then gives in place of the
+// system's interfaces, in the order given. No addresses: "0.0.0.0".
+struct TestAdapter {
+    std::string name;
+    std::vector<std::string> addresses;
+    bool up = true;
+    bool loopback = false;
+};
+void SetTestAdapters(const std::vector<TestAdapter>& adapters);
+// Back to the system's interfaces.
+void ClearTestAdapters();
 
 }  // namespace platform_testing

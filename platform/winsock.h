@@ -124,3 +124,10 @@ int ResolveHostIPv4(const char* name, in_addr* address);
 #ifndef PLATFORM_IMPLEMENTATION
 using namespace winsock;
 #endif
+
+namespace winsock {
+
+// Address to dotted text in a buffer of the calling thread, valid until its next call.
+char* inet_ntoa(in_addr address);
+
+}  // namespace winsock
