@@ -17,6 +17,11 @@ std::string Datagram(const std::string& product, const std::string& message, con
     return std::string(15 - product.size(), ' ') + product + std::string(15 - message.size(), ' ') + message + id;
 }
 
+std::string WithZeroAt(std::string bytes, size_t at) {
+    bytes[at] = '\0';
+    return bytes;
+}
+
 TEST(DiscoveryDatagram, ReadsTheFieldsAndTellsAPeerFromTheRest) {
     const int32_t OWN_RUN_ID = 815;
     struct Case {
@@ -46,7 +51,7 @@ TEST(DiscoveryDatagram, ReadsTheFieldsAndTellsAPeerFromTheRest) {
         {"a zero byte ends the text",
          Datagram("PelicanCourier", "notify", "0000") + std::string(1, '\0') + "0004242xxxx", "PelicanCourier",
          "notify", 0, false},
-        {"a zero byte inside the message", std::string(" PelicanCourier    no\0ify000000000004242", 45),
+        {"a zero byte inside the message", WithZeroAt(Datagram("PelicanCourier", "no ify", "000000000004242"), 26),
          "PelicanCourier", "no", 0, false},
         {"beyond 45 bytes nothing counts", Datagram("PelicanCourier", "notify", "000000000004242") + "999999",
          "PelicanCourier", "notify", 4242, true},

@@ -108,7 +108,8 @@ protected:
     void SetUp() override {
         MainWindow();
         ClearBoxes();
-        appState.runId = OWN_RUN_ID;
+        // Written before the first receiver starts, as the program writes it, and never again.
+        if (appState.runId != OWN_RUN_ID) appState.runId = OWN_RUN_ID;
         SetControlText(IDC_OWN_IP, L"10.1.2.3");
         SetControlText(IDC_RECIPIENT, L"");
     }
