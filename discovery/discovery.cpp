@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/text_helpers.h"
+#include "core/user_messages.h"
 #include "discovery/adapter_list.h"
 #include "discovery/datagram.h"
 #include "platform/winsock.h"
@@ -24,6 +26,14 @@ namespace {
 constexpr const char* GROUP_ADDRESS = "239.123.126.129";
 constexpr uint16_t DISCOVERY_PORT = 2904;
 constexpr int MULTICAST_TTL = 16;
+constexpr DWORD LISTENER_POLL_MS = 20;
+constexpr int LISTENER_POLLS = 250;  // five seconds
+
+// The lists change only in StartDiscovery and StopDiscovery; the "notify" of the main
+// dialog's set-up is sent from a thread of its own, which may still run when the dialog
+// ends, so a send and the emptying of the lists never overlap. The receivers never take
+// it: they are handed their sockets.
+std::mutex listsLock;
 
 SOCKADDR_IN SocketAddress(uint32_t address) {
     SOCKADDR_IN socketAddress{};
@@ -110,6 +120,7 @@ void ActOnDatagram(const DiscoveryReading& reading, const char* sender) {
 }  // namespace
 
 void StartDiscovery() {
+    std::lock_guard<std::mutex> hold(listsLock);
     PIP_ADAPTER_INFO list = TakeAdapterList();
     if (list == nullptr) return;
     std::vector<std::string> taken;
@@ -141,6 +152,7 @@ void StartDiscovery() {
 void SendDiscovery(const char* message) {
     std::string datagram = FormatDiscoveryDatagram(message, appState.runId);
     if (datagram.empty()) return;
+    std::lock_guard<std::mutex> hold(listsLock);
     for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
         const SOCKADDR_IN& target = appState.multicastTargets[i];
         if (sendto(appState.discoverySockets[i], datagram.data(), int(datagram.size()), 0,
@@ -153,6 +165,7 @@ void SendDiscovery(const char* message) {
 
 // The three lists are emptied together, so their entries stay paired.
 void StopDiscovery() {
+    std::lock_guard<std::mutex> hold(listsLock);
     for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
         ip_mreq membership{};
         membership.imr_multiaddr = appState.multicastTargets[i].sin_addr;
@@ -185,4 +198,20 @@ DWORD DiscoveryReceiverThread(LPVOID parameter) {
         inet_ntoa_r(from.sin_addr, sender);
         ActOnDatagram(reading, sender);
     }
+}
+
+DWORD NotifyWhenListeningThread(LPVOID) {
+    HWND window = appState.mainWindow.load();
+    const std::wstring starting = LoadResString(IDS_SERVER_STARTING);
+    for (int i = 0; i < LISTENER_POLLS; ++i) {
+        if (!IsWindow(window)) return 0;
+        WCHAR status[128];
+        UINT length = GetDlgItemTextW(window, IDC_STATUS, status, 128);
+        std::wstring text(status, length);
+        if (!text.empty() && text != starting) break;
+        Sleep(LISTENER_POLL_MS);
+    }
+    if (!IsWindow(window)) return 0;
+    SendDiscovery("notify");
+    return 0;
 }

@@ -88,7 +88,9 @@ void SetUpMainDialog(HWND dialog) {
     LoadSettings(dialog);
     SetSendEnabled(true);
     SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    SendDiscovery("notify");
+    // Peers answer a "notify" at once, over the transfer port: it goes out once the
+    // receiver listens there.
+    StartThread(NotifyWhenListeningThread);
 }
 
 // The selection dialogs change the counts while they are open, so the line is redrawn
