@@ -186,35 +186,80 @@ TEST_F(Discovery, AFailedSetUpLeavesTheOtherAdapters) {
     EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.5");
 }
 
-TEST_F(Discovery, SendsTheDatagramToTheGroupFromPort2904) {
-    // The test's own member of the group, on the loopback adapter.
+// The test's own member of the group on the loopback adapter, with a receive that gives
+// up after timeoutMs.
+SOCKET JoinGroup(DWORD timeoutMs) {
     SOCKET member = socket(AF_INET, SOCK_DGRAM, 0);
     int one = 1;
     setsockopt(member, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     SOCKADDR_IN group = Address(GROUP, 2904);
-    ASSERT_EQ(bind(member, reinterpret_cast<const sockaddr*>(&group), sizeof group), 0);
+    EXPECT_EQ(bind(member, reinterpret_cast<const sockaddr*>(&group), sizeof group), 0);
     ip_mreq membership{{inet_addr(GROUP)}, {inet_addr("127.0.0.1")}};
-    ASSERT_EQ(setsockopt(member, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
+    EXPECT_EQ(setsockopt(member, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
                          sizeof membership),
               0);
-    DWORD timeout = 10000;
-    setsockopt(member, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    setsockopt(member, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    return member;
+}
 
-    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
-    EXPECT_EQ(OutputOf([] { SendDiscovery("notify"); }), "");
+// The next datagram, with its sender's address and port; empty when none came in time.
+std::string Receive(SOCKET member, std::string* sender) {
     char bytes[64];
     SOCKADDR_IN from{};
     int fromLength = sizeof from;
     int n = recvfrom(member, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(bytes, size_t(n)), " PelicanCourier         notify000000000000815");
-    EXPECT_EQ(AddressText(from), "127.0.0.1");
-    EXPECT_EQ(ntohs(from.sin_port), 2904);
+    if (n <= 0) return "";
+    if (sender != nullptr) *sender = AddressText(from) + ":" + std::to_string(ntohs(from.sin_port));
+    return std::string(bytes, size_t(n));
+}
+
+TEST_F(Discovery, SendsTheDatagramToTheGroupFromPort2904) {
+    SOCKET member = JoinGroup(10000);
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    EXPECT_EQ(OutputOf([] { SendDiscovery("notify"); }), "");
+    std::string sender;
+    EXPECT_EQ(Receive(member, &sender), " PelicanCourier         notify000000000000815");
+    EXPECT_EQ(sender, "127.0.0.1:2904");
     closesocket(member);
 
     platform_testing::SetFaultHook(
         [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SENDTO ? ENETUNREACH : 0; });
     EXPECT_EQ(OutputOf([] { SendDiscovery("request"); }), "Sending error (10051) on 239.123.126.129");
+}
+
+// The start's "notify" waits while the status line says the receiver is starting: a
+// peer's answer would find nobody listening.
+TEST_F(Discovery, SendsTheStartsNotifyOnceTheReceiverListens) {
+    SOCKET member = JoinGroup(300);
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    SetControlText(IDC_STATUS, L"Server starting");
+    HANDLE thread = CreateThread(nullptr, 0, NotifyWhenListeningThread, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    CloseHandle(thread);
+    // The user-interface thread runs meanwhile, so the thread can read the status line.
+    std::string early;
+    std::atomic<bool> heard{false};
+    std::thread listen([&] {
+        early = Receive(member, nullptr);
+        heard = true;
+    });
+    PumpUntil([&] { return heard.load(); });
+    listen.join();
+    EXPECT_EQ(early, "");
+    SetControlText(IDC_STATUS, L"Server running");
+    std::string datagram;
+    heard = false;
+    std::thread wait([&] {
+        DWORD timeout = 10000;
+        setsockopt(member, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+        datagram = Receive(member, nullptr);
+        heard = true;
+    });
+    PumpUntil([&] { return heard.load(); });
+    wait.join();
+    EXPECT_EQ(datagram, " PelicanCourier         notify000000000000815");
+    closesocket(member);
+    SetControlText(IDC_STATUS, L"");
 }
 
 // A receiver acts on a peer's datagram in the order datagrams come. After each datagram

@@ -21,6 +21,7 @@ namespace {
 const DialogItemTemplate windowItems[] = {
     {IDC_OWN_IP, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 7, 127, 14, 0},
     {IDC_RECIPIENT, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 30, 127, 14, 0},
+    {IDC_STATUS, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE, L"", 7, 50, 147, 8, 0},
 };
 const DLGTEMPLATE windowTemplate = {
     IDD_MAIN,

@@ -12,7 +12,7 @@
 
 namespace discovery_test {
 
-// Created once per test program (boxes 121 and 122), made appState's main window and
+// Created once per test program (boxes 121 and 122, status line 110), made appState's main window and
 // main dialog. Error boxes are answered and recorded.
 HWND MainWindow();
 std::wstring ControlText(int id);
