@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,12 +27,6 @@ constexpr uint16_t DISCOVERY_PORT = 2904;
 constexpr int MULTICAST_TTL = 16;
 constexpr DWORD LISTENER_POLL_MS = 20;
 constexpr int LISTENER_POLLS = 250;  // five seconds
-
-// The lists change only in StartDiscovery and StopDiscovery; the "notify" of the main
-// dialog's set-up is sent from a thread of its own, which may still run when the dialog
-// ends, so a send and the emptying of the lists never overlap. The receivers never take
-// it: they are handed their sockets.
-std::mutex listsLock;
 
 SOCKADDR_IN SocketAddress(uint32_t address) {
     SOCKADDR_IN socketAddress{};
@@ -120,7 +113,6 @@ void ActOnDatagram(const DiscoveryReading& reading, const char* sender) {
 }  // namespace
 
 void StartDiscovery() {
-    std::lock_guard<std::mutex> hold(listsLock);
     PIP_ADAPTER_INFO list = TakeAdapterList();
     if (list == nullptr) return;
     std::vector<std::string> taken;
@@ -152,7 +144,6 @@ void StartDiscovery() {
 void SendDiscovery(const char* message) {
     std::string datagram = FormatDiscoveryDatagram(message, appState.runId);
     if (datagram.empty()) return;
-    std::lock_guard<std::mutex> hold(listsLock);
     for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
         const SOCKADDR_IN& target = appState.multicastTargets[i];
         if (sendto(appState.discoverySockets[i], datagram.data(), int(datagram.size()), 0,
@@ -165,7 +156,6 @@ void SendDiscovery(const char* message) {
 
 // The three lists are emptied together, so their entries stay paired.
 void StopDiscovery() {
-    std::lock_guard<std::mutex> hold(listsLock);
     for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
         ip_mreq membership{};
         membership.imr_multiaddr = appState.multicastTargets[i].sin_addr;
@@ -211,7 +201,6 @@ DWORD NotifyWhenListeningThread(LPVOID) {
         if (!text.empty() && text != starting) break;
         Sleep(LISTENER_POLL_MS);
     }
-    if (!IsWindow(window)) return 0;
-    SendDiscovery("notify");
+    SendMessageW(window, WM_NOTIFY_PEERS, 0, 0);
     return 0;
 }

@@ -7,16 +7,19 @@
 
 #include "platform/winbase.h"
 #include "platform/winsock.h"
+#include "platform/winuser.h"
 
 void StartDiscovery();
 // message: "request" or "notify".
 void SendDiscovery(const char* message);
 void StopDiscovery();
 
-// Sends "notify" once the receiver on the transfer port has started (the main dialog's
-// status line has moved past "Server starting"), so that the peers' answers find it
-// listening; after a few seconds it sends all the same. Started by the main dialog's
-// set-up; ends without sending when the main dialog has gone.
+// Asks the main dialog (WM_NOTIFY_PEERS, which its handler answers with
+// SendDiscovery("notify") on its own thread) once the receiver on the transfer port has
+// started: once the status line has moved past "Server starting", so that the peers'
+// answers find it listening; after a few seconds it asks all the same. Started by the
+// main dialog's set-up; a dialog that has gone is asked nothing.
+constexpr UINT WM_NOTIFY_PEERS = WM_APP + 1;
 DWORD NotifyWhenListeningThread(LPVOID unused);
 
 // The receiver of one discovery socket. parameter: a DiscoveryReceiver record from the

@@ -139,3 +139,6 @@ BOOL GetWindowTextMetrics(HWND window, TEXTMETRICW* metrics);
 // Static pictures.
 #define STM_SETIMAGE 0x0172
 #define IMAGE_BITMAP 0
+
+// The first message number that a program may give a meaning of its own.
+#define WM_APP 0x8000

@@ -175,6 +175,7 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+        case WM_NOTIFY_PEERS: SendDiscovery("notify"); return TRUE;
         case WM_SETTINGCHANGE:
         case WM_HOTKEY: return TRUE;
         default: return FALSE;

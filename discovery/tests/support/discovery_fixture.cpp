@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/app_state.h"
+#include "discovery/discovery.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
@@ -35,7 +36,11 @@ const DLGTEMPLATE windowTemplate = {
     int(sizeof windowItems / sizeof windowItems[0]),
 };
 
-INT_PTR WindowProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : 0; }
+// As the main dialog does, it sends the "notify" it is asked for.
+INT_PTR WindowProc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_NOTIFY_PEERS) SendDiscovery("notify");
+    return message == WM_INITDIALOG || message == WM_NOTIFY_PEERS ? TRUE : 0;
+}
 
 HWND window = nullptr;
 std::mutex boxesLock;
