@@ -184,14 +184,30 @@ TEST(TwoHostsDiscovery, InstancesFillEachOthersRecipientBox) {
     ASSERT_TRUE(a.WaitForLine("recipient: ")) << logs();
     a.Command("notify");
     EXPECT_TRUE(a.WaitForLine(std::string("recipient: ") + ADDRESS_B)) << logs();
-    b.Command("quit");
-    a.Command("quit");
-    int codeA = -1, codeB = -1;
-    EXPECT_TRUE(WaitFor(b.pid, 30, &codeB)) << logs();
-    EXPECT_TRUE(WaitFor(a.pid, 30, &codeA)) << logs();
+    // B decided on its box before it answered; its driver prints a change before it
+    // acknowledges the next command.
+    b.Command("check");
+    ASSERT_TRUE(b.WaitForLine("done 3")) << logs();
     EXPECT_EQ(b.LastRecipient(), "recipient: 10.88.88.88") << logs();
-    EXPECT_EQ(codeA, 0) << logs();
-    EXPECT_EQ(codeB, 0) << logs();
+
+    // A starts again, fresh, while B runs with an empty box: now A's start fills B's box.
+    int code = -1;
+    a.Command("quit");
+    EXPECT_TRUE(WaitFor(a.pid, 30, &code)) << logs();
+    EXPECT_EQ(code, 0) << logs();
+    b.Command("box ");
+    ASSERT_TRUE(b.WaitForLine("recipient: ")) << logs();
+    Instance again{work / "home-a-again"};
+    Start(again, hosts.a());
+    EXPECT_TRUE(b.WaitForLine(std::string("recipient: ") + ADDRESS_A)) << logs();
+    EXPECT_TRUE(again.WaitForLine(std::string("recipient: ") + ADDRESS_B)) << "again:\n" << ReadAll(again.Log());
+
+    again.Command("quit");
+    b.Command("quit");
+    EXPECT_TRUE(WaitFor(again.pid, 30, &code)) << ReadAll(again.Log());
+    EXPECT_EQ(code, 0) << ReadAll(again.Log());
+    EXPECT_TRUE(WaitFor(b.pid, 30, &code)) << logs();
+    EXPECT_EQ(code, 0) << logs();
     if (std::getenv("PELICAN_E2E_KEEP")) {
         std::printf("kept %s\n", work.c_str());
     } else {
