@@ -7,12 +7,13 @@
 // PELICAN_E2E_ROLE=send PELICAN_E2E_PATH=folder PELICAN_E2E_PEER=address: adds the folder
 //   with the file browser, types the address, presses Send and succeeds on
 //   "Transfer complete.".
-// PELICAN_E2E_ROLE=discover PELICAN_E2E_PATH=store-folder PELICAN_E2E_COMMANDS=file: starts discovery as the program's
-//   start does, opens the main dialog (which sends "notify"), prints "own: ADDRESS" and
-//   "recipient: ADDRESS" whenever the "Recepient IP:" box changes, and carries out the
-//   lines that the test appends to the commands file: "box TEXT" (types TEXT into the
-//   box), "request" (presses the Request IP button), "notify" (sends "notify" as the
-//   dialog's set-up does), "quit". After each it prints "done N".
+// PELICAN_E2E_ROLE=discover PELICAN_E2E_PATH=store-folder PELICAN_E2E_COMMANDS=file:
+//   starts discovery as the program's start does, opens the main dialog (which sends
+//   "notify"), prints "own: ADDRESS" and "recipient: ADDRESS" whenever the "Recepient
+//   IP:" box changes, and carries out the lines that the test appends to the commands
+//   file: "box TEXT" (types TEXT into the box), "request" (presses the Request IP
+//   button), "notify" (sends "notify" as the dialog's set-up does), "quit"; any other
+//   line is only acknowledged. After each it prints "done N".
 #include <gtest/gtest.h>
 #include <unistd.h>
 
