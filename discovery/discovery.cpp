@@ -1,9 +1,206 @@
-// Discovery is not built yet: starting, sending and stopping do nothing, so the rest of
-// the program runs as it will once peers announce themselves.
+// Multicast discovery. Each adapter's socket is bound to the group's address and port
+// 2904, not to the adapter's address: on Linux a socket bound to a unicast address hears
+// no group datagrams. The membership says on which adapter it hears (with
+// IP_MULTICAST_ALL off it hears only its own memberships, so only datagrams arriving on
+// its adapter), and IP_MULTICAST_IF says through which it sends.
 #include "discovery/discovery.h"
 
-void StartDiscovery() {}
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-void SendDiscovery(const char*) {}
+#include "core/app_state.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
+#include "discovery/adapter_list.h"
+#include "discovery/datagram.h"
+#include "platform/winsock.h"
+#include "platform/winuser.h"
+#include "resources/resource_ids.h"
+#include "transfer/address_announcement.h"
 
-void StopDiscovery() {}
+namespace {
+
+constexpr const char* GROUP_ADDRESS = "239.123.126.129";
+constexpr uint16_t DISCOVERY_PORT = 2904;
+constexpr int MULTICAST_TTL = 16;
+constexpr DWORD LISTENER_POLL_MS = 20;
+constexpr int LISTENER_POLLS = 250;  // five seconds
+
+SOCKADDR_IN SocketAddress(uint32_t address) {
+    SOCKADDR_IN socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(DISCOVERY_PORT);
+    socketAddress.sin_addr.s_addr = address;
+    return socketAddress;
+}
+
+bool SetIntegerOption(SOCKET s, int level, int name, int value) {
+    return setsockopt(s, level, name, reinterpret_cast<const char*>(&value), sizeof value) != SOCKET_ERROR;
+}
+
+// The socket layer's last error in one of the set-up messages, which carry no line end.
+void PrintSetUpError(const char* format, const char* address) {
+    std::printf(format, WSAGetLastError(), address);
+    std::fflush(stdout);
+}
+
+// The steps that make s the adapter's discovery socket; false after printing the
+// failure's message.
+bool SetUpSocket(SOCKET s, const char* addressText) {
+    uint32_t adapter = inet_addr(addressText);
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = inet_addr(GROUP_ADDRESS);
+    membership.imr_interface.s_addr = adapter;
+    in_addr sendingInterface{adapter};
+    SOCKADDR_IN group = SocketAddress(inet_addr(GROUP_ADDRESS));
+
+    if (!SetIntegerOption(s, SOL_SOCKET, SO_REUSEADDR, 1)) {
+        PrintSetUpError("Reuse address error (%d) on %s", addressText);
+        return false;
+    }
+    if (bind(s, reinterpret_cast<const sockaddr*>(&group), sizeof group) == SOCKET_ERROR) {
+        PrintSetUpError("Bind error (%d) on %s", addressText);
+        return false;
+    }
+    if (!SetIntegerOption(s, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
+        PrintSetUpError("Multicast error (%d) on %s", addressText);
+        return false;
+    }
+    if (setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership), sizeof membership) ==
+        SOCKET_ERROR) {
+        PrintSetUpError("Add membership error (%d) on %s", addressText);
+        return false;
+    }
+    if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&sendingInterface),
+                   sizeof sendingInterface) == SOCKET_ERROR ||
+        !SetIntegerOption(s, IPPROTO_IP, IP_MULTICAST_TTL, MULTICAST_TTL) ||
+        !SetIntegerOption(s, IPPROTO_IP, IP_MULTICAST_LOOP, 1)) {
+        PrintSetUpError("Multicast error (%d) on %s", addressText);
+        return false;
+    }
+    return true;
+}
+
+void StartReceiver(int index, SOCKET s) {
+    // The receiver is handed its socket: it never reads the lists, which the next
+    // adapter's entry may still move.
+    auto* receiver = new DiscoveryReceiver{index, s};
+    HANDLE thread = CreateThread(nullptr, 0, DiscoveryReceiverThread, receiver, 0, nullptr);
+    if (thread == nullptr) {
+        delete receiver;
+        return;
+    }
+    CloseHandle(thread);
+}
+
+// The main dialog's "Recepient IP:" box, also while a selection dialog is open.
+HWND RecipientBox() { return GetDlgItem(appState.mainWindow.load(), IDC_RECIPIENT); }
+
+void ActOnDatagram(const DiscoveryReading& reading, const char* sender) {
+    if (reading.message == "notify") {
+        HWND box = RecipientBox();
+        if (GetWindowTextLengthW(box) == 0) SetWindowTextW(box, Widen(sender).c_str());
+    } else if (reading.message == "request") {
+        SetWindowTextW(RecipientBox(), Widen(sender).c_str());
+    } else {
+        return;
+    }
+    AnnounceAddress(sender, false);
+}
+
+}  // namespace
+
+void StartDiscovery() {
+    PIP_ADAPTER_INFO list = TakeAdapterList();
+    if (list == nullptr) return;
+    std::vector<std::string> taken;
+    for (const IP_ADAPTER_INFO* adapter = list; adapter != nullptr; adapter = adapter->Next) {
+        const char* address = adapter->IpAddressList.IpAddress.String;
+        if (std::strlen(address) <= 7 || std::strcmp(address, "0.0.0.0") == 0) continue;
+        bool seen = false;
+        for (const std::string& t : taken) seen = seen || t == address;
+        if (seen) continue;
+        taken.push_back(address);
+
+        SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+        if (s == INVALID_SOCKET) {
+            PrintSetUpError("Socket error (%d) on %s", address);
+            continue;
+        }
+        if (!SetUpSocket(s, address)) {
+            closesocket(s);
+            continue;
+        }
+        appState.discoverySockets.push_back(s);
+        appState.multicastTargets.push_back(SocketAddress(inet_addr(GROUP_ADDRESS)));
+        appState.localAddresses.push_back(SocketAddress(inet_addr(address)));
+        StartReceiver(int(appState.discoverySockets.size()) - 1, s);
+    }
+    ReleaseAdapterList(list);
+}
+
+void SendDiscovery(const char* message) {
+    std::string datagram = FormatDiscoveryDatagram(message, appState.runId);
+    if (datagram.empty()) return;
+    for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
+        const SOCKADDR_IN& target = appState.multicastTargets[i];
+        if (sendto(appState.discoverySockets[i], datagram.data(), int(datagram.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
+            std::printf("Sending error (%d) on %s", WSAGetLastError(), inet_ntoa(target.sin_addr));
+            std::fflush(stdout);
+        }
+    }
+}
+
+// The three lists are emptied together, so their entries stay paired.
+void StopDiscovery() {
+    for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
+        ip_mreq membership{};
+        membership.imr_multiaddr = appState.multicastTargets[i].sin_addr;
+        membership.imr_interface = appState.localAddresses[i].sin_addr;
+        setsockopt(appState.discoverySockets[i], IPPROTO_IP, IP_DROP_MEMBERSHIP,
+                   reinterpret_cast<const char*>(&membership), sizeof membership);
+        closesocket(appState.discoverySockets[i]);
+    }
+    appState.discoverySockets.clear();
+    appState.multicastTargets.clear();
+    appState.localAddresses.clear();
+}
+
+// Once StopDiscovery has closed the socket, the receive fails (a receive blocked at that
+// moment returns at once), and the routine ends touching nothing more; a receiver still
+// inside an announcement ends at its next receive, or with the process.
+DWORD DiscoveryReceiverThread(LPVOID parameter) {
+    auto* receiver = static_cast<DiscoveryReceiver*>(parameter);
+    SOCKET s = receiver->socket;
+    delete receiver;
+    for (;;) {
+        char bytes[DISCOVERY_DATAGRAM_BYTES];
+        SOCKADDR_IN from{};
+        int fromLength = sizeof from;
+        int received = recvfrom(s, bytes, int(sizeof bytes), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (received == SOCKET_ERROR) return DWORD(-1);
+        DiscoveryReading reading = ReadDiscoveryDatagram(bytes, size_t(received));
+        if (!IsPeerDatagram(reading, appState.runId)) continue;
+        char sender[16];
+        inet_ntoa_r(from.sin_addr, sender);
+        ActOnDatagram(reading, sender);
+    }
+}
+
+DWORD NotifyWhenListeningThread(LPVOID) {
+    HWND window = appState.mainWindow.load();
+    const std::wstring starting = LoadResString(IDS_SERVER_STARTING);
+    for (int i = 0; i < LISTENER_POLLS; ++i) {
+        if (!IsWindow(window)) return 0;
+        WCHAR status[128];
+        UINT length = GetDlgItemTextW(window, IDC_STATUS, status, 128);
+        std::wstring text(status, length);
+        if (!text.empty() && text != starting) break;
+        Sleep(LISTENER_POLL_MS);
+    }
+    SendMessageW(window, WM_NOTIFY_PEERS, 0, 0);
+    return 0;
+}

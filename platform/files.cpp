@@ -230,6 +230,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile) {
+    HANDLE device;
+    if (platform_internal::OpenNamedDevice(path, &device)) return device;
     return CreateFileA(PathBytes(path).c_str(), access, share, security, creation, flags, templateFile);
 }
 

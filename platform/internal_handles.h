@@ -67,11 +67,11 @@ private:
     Shard shards_[SHARDS];
 };
 
-enum HandleKind { HANDLE_FILE, HANDLE_FIND, HANDLE_THREAD, HANDLE_EVENT };
+enum HandleKind { HANDLE_FILE, HANDLE_FIND, HANDLE_THREAD, HANDLE_EVENT, HANDLE_DEVICE };
 
 struct HandleRecord {
-    explicit HandleRecord(HandleKind kind, int fd = -1, int64_t size = 0, DIR* directory = nullptr)
-        : kind(kind), fd(fd), size(size), directory(directory) {}
+    explicit HandleRecord(HandleKind kind, int fd = -1, int64_t size = 0, DIR* directory = nullptr, int device = 0)
+        : kind(kind), fd(fd), size(size), directory(directory), device(device) {}
     // Closes what it holds (close never retried); a failure goes to releaseError.
     ~HandleRecord();
     HandleRecord(const HandleRecord&) = delete;
@@ -83,6 +83,7 @@ struct HandleRecord {
     // HANDLE_FIND: read by the one thread that lists with it; null for a one-entry
     // listing, whose entry was given by FindFirstFileW.
     DIR* const directory;
+    const int device;  // HANDLE_DEVICE: which of the NDIS devices
 };
 
 using HandleRecordPtr = std::shared_ptr<HandleRecord>;
@@ -97,5 +98,13 @@ HANDLE NewHandle(HandleKind kind);
 BOOL ReleaseHandle(HANDLE handle);
 
 constexpr DWORD ERROR_INVALID_HANDLE_CODE = 6;
+
+}  // namespace platform_internal
+
+namespace platform_internal {
+
+// The NDIS devices that CreateFileW opens by name (ndis.cpp): true when path names one,
+// and then *handle is the opened device or INVALID_HANDLE_VALUE.
+bool OpenNamedDevice(LPCWSTR path, HANDLE* handle);
 
 }  // namespace platform_internal

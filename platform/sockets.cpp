@@ -131,6 +131,7 @@ SOCKET socket(int family, int type, int protocol) {
 int bind(SOCKET s, const sockaddr* address, int length) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
+    if (Faulted(platform_testing::CALL_BIND)) return SOCKET_ERROR;
     if (::bind(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) != 0)
         return Fail(errno);
     return 0;
@@ -228,6 +229,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
+    if (Faulted(platform_testing::CALL_SENDTO)) return SOCKET_ERROR;
     if (length < 0) return Fail(EINVAL);
     ssize_t sent;
     do {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/resources.h"
 #include "platform/windef.h"
@@ -52,6 +53,8 @@ enum PlatformCall {
     CALL_READ_FILE,
     CALL_CREATE_DIRECTORY,
     CALL_REGISTRY,
+    CALL_BIND,
+    CALL_SENDTO,
 };
 typedef std::function<int(PlatformCall call)> FaultHook;
 void SetFaultHook(FaultHook hook);
@@ -63,14 +66,22 @@ void SetNetClassRoot(const std::string& root);
 std::wstring MenuItemText(HMENU menu, UINT command);
 bool MenuItemEnabled(HMENU menu, UINT command);
 
-}  // namespace platform_testing
-
-namespace platform_testing {
-
 // While an opener is installed, ShellExecuteExW hands each link that it would open (an
 // http or https link, as one URL) to the opener on the user-interface thread instead of
 // the desktop, and returns what the opener returns. Null restores the desktop.
 typedef std::function<bool(const std::wstring& link)> LinkOpener;
 void SetLinkOpener(LinkOpener opener);
+
+// An adapter of a test's own list, which GetAdaptersInfo then gives in place of the
+// system's interfaces, in the order given. No addresses: "0.0.0.0".
+struct TestAdapter {
+    std::string name;
+    std::vector<std::string> addresses;
+    bool up = true;
+    bool loopback = false;
+};
+void SetTestAdapters(const std::vector<TestAdapter>& adapters);
+// Back to the system's interfaces.
+void ClearTestAdapters();
 
 }  // namespace platform_testing

@@ -87,3 +87,21 @@ BOOL GetFileSizeEx(HANDLE file, LONGLONG* size);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile);
 BOOL CreateDirectoryA(LPCSTR path, void* security);
+
+// The process heap: plain allocations, null when memory runs out.
+HANDLE GetProcessHeap();
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
+
+// Devices. CreateFileW also opens the two NDIS devices (ndis.h) by their names; the
+// share modes and the overlapped flag are accepted and change nothing here.
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_FLAG_OVERLAPPED 0x40000000
+#define ERROR_NOT_SUPPORTED 50L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+// Sends a control code to an opened device; *returned gets the bytes written to output
+// (or, when output is too small, the bytes it would need). The last error tells why a
+// call failed.
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
+                     DWORD* returned, LPVOID overlapped);

@@ -142,4 +142,7 @@ struct hostent {
 // the fault hook as CALL_RESOLVE.
 hostent* gethostbyname(const char* name);
 
+// Address to dotted text in a buffer of the calling thread, valid until its next call.
+char* inet_ntoa(in_addr address);
+
 }  // namespace winsock

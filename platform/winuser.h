@@ -148,3 +148,6 @@ BOOL GetWindowTextMetrics(HWND window, TEXTMETRICW* metrics);
 // A point of the window's client area (a dialog's: the area above its menu bar, where its
 // controls are) in screen coordinates.
 BOOL ClientToScreen(HWND window, POINT* point);
+
+// The first message number that a program may give a meaning of its own.
+#define WM_APP 0x8000

@@ -88,7 +88,9 @@ void SetUpMainDialog(HWND dialog) {
     LoadSettings(dialog);
     SetSendEnabled(true);
     SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    SendDiscovery("notify");
+    // Peers answer a "notify" at once, over the transfer port: it goes out once the
+    // receiver listens there.
+    StartThread(NotifyWhenListeningThread);
 }
 
 // The selection dialogs change the counts while they are open, so the line is redrawn
@@ -173,6 +175,7 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+        case WM_NOTIFY_PEERS: SendDiscovery("notify"); return TRUE;
         case WM_SETTINGCHANGE:
         case WM_HOTKEY: return TRUE;
         default: return FALSE;

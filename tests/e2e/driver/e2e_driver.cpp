@@ -7,15 +7,25 @@
 // PELICAN_E2E_ROLE=send PELICAN_E2E_PATH=folder PELICAN_E2E_PEER=address: adds the folder
 //   with the file browser, types the address, presses Send and succeeds on
 //   "Transfer complete.".
+// PELICAN_E2E_ROLE=discover PELICAN_E2E_PATH=store-folder PELICAN_E2E_COMMANDS=file:
+//   starts discovery as the program's start does, opens the main dialog (which sends
+//   "notify"), prints "own: ADDRESS" and "recipient: ADDRESS" whenever the "Recepient
+//   IP:" box changes, and carries out the lines that the test appends to the commands
+//   file: "box TEXT" (types TEXT into the box), "request" (presses the Request IP
+//   button), "notify" (sends "notify" as the dialog's set-up does), "quit"; any other
+//   line is only acknowledged. After each it prints "done N".
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/text_helpers.h"
+#include "discovery/discovery.h"
 #include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
@@ -135,10 +145,18 @@ protected:
                 return IDOK;
             });
         appState.instance = &programResources;
+        if (Env("PELICAN_E2E_ROLE") == "discover") {
+            // Two drivers started together must not share a RunId: each has its own process id.
+            appState.runId = 1 + int(getpid() % 10000000);
+            StartDiscovery();
+        }
         main_ = CreateDialogIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, 0);
         ASSERT_NE(main_, nullptr);
     }
-    void TearDown() override { std::fflush(stdout); }
+    void TearDown() override {
+        if (Env("PELICAN_E2E_ROLE") == "discover") StopDiscovery();
+        std::fflush(stdout);
+    }
 
     // Waits for the status line to show text; prints what it showed last.
     bool WaitForStatus(const std::wstring& text, int seconds) {
@@ -182,6 +200,54 @@ TEST_F(Driver, Send) {
     Click(main_, IDC_SEND);
     EXPECT_TRUE(WaitForStatus(L"Transfer complete.", 60));
     platform_testing::SetDialogHook(nullptr);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+std::vector<std::string> CommandLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(Driver, Discover) {
+    std::string commands = Env("PELICAN_E2E_COMMANDS");
+    // The store path is in place before any stream can be read: a receiver without one
+    // turns the peers' announcements away.
+    SetDlgItemTextW(main_, IDC_STORE_PATH, Widen(Env("PELICAN_E2E_PATH")).c_str());
+    std::printf("own: %ls\n", Text(main_, IDC_OWN_IP).c_str());
+    std::wstring shown = L"(none)";
+    size_t done = 0;
+    for (bool quit = false; !quit;) {
+        std::vector<std::string> lines;
+        bool more = platform_testing::PumpUntil(
+            [&] {
+                std::wstring box = Text(main_, IDC_RECIPIENT);
+                if (box != shown) {
+                    shown = box;
+                    std::printf("recipient: %ls\n", box.c_str());
+                }
+                lines = CommandLines(commands);
+                return lines.size() > done;
+            },
+            120000);
+        ASSERT_TRUE(more) << "no command came";
+        for (; done < lines.size() && !quit; ++done) {
+            const std::string& line = lines[done];
+            if (line.rfind("box ", 0) == 0) {
+                SetDlgItemTextW(main_, IDC_RECIPIENT, Widen(line.substr(4)).c_str());
+            } else if (line == "request") {
+                Click(main_, IDC_REQUEST_IP);
+            } else if (line == "notify") {
+                SendDiscovery("notify");
+            } else if (line == "quit") {
+                quit = true;
+            }
+            std::printf("done %zu\n", done + 1);
+        }
+    }
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -1,0 +1,322 @@
+// Discovery on the loopback adapter of the test's own network namespace: the sockets
+// that StartDiscovery opens, the datagrams SendDiscovery sends, and what the receivers
+// do with a peer's datagrams. The peers send and listen with the test's own bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_state.h"
+#include "discovery/discovery.h"
+#include "discovery/tests/support/discovery_fixture.h"
+#include "platform/testing.h"
+#include "platform/winsock.h"
+#include "resources/resource_ids.h"
+
+using namespace discovery_test;
+using platform_testing::TestAdapter;
+
+namespace {
+
+constexpr int32_t OWN_RUN_ID = 815;
+const char* const GROUP = "239.123.126.129";
+
+SOCKADDR_IN Address(const char* address, uint16_t port) {
+    SOCKADDR_IN a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = inet_addr(address);
+    return a;
+}
+
+std::string AddressText(const SOCKADDR_IN& a) {
+    char text[16];
+    return inet_ntoa_r(a.sin_addr, text);
+}
+
+TestAdapter Adapter(const char* name, std::vector<std::string> addresses) {
+    return TestAdapter{name, addresses, true, false};
+}
+
+// Every announcement that reaches port 2904, as the bytes of each connection.
+class AnnouncementListener {
+public:
+    AnnouncementListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+        SOCKADDR_IN any = Address("0.0.0.0", 2904);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+        EXPECT_EQ(listen(listener_, 8), 0);
+        thread_ = std::thread([this] {
+            for (;;) {
+                SOCKET s = accept(listener_, nullptr, nullptr);
+                if (s == INVALID_SOCKET) return;
+                std::string bytes;
+                char piece[256];
+                int n;
+                while ((n = recv(s, piece, sizeof piece, 0)) > 0) bytes.append(piece, size_t(n));
+                closesocket(s);
+                std::lock_guard<std::mutex> hold(lock_);
+                streams_.push_back(bytes);
+            }
+        });
+    }
+    ~AnnouncementListener() {
+        closesocket(listener_);
+        thread_.join();
+    }
+    std::vector<std::string> Streams() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return streams_;
+    }
+    bool WaitFor(size_t count) {
+        return PumpUntil([&] { return Streams().size() >= count; });
+    }
+
+private:
+    SOCKET listener_;
+    std::thread thread_;
+    std::mutex lock_;
+    std::vector<std::string> streams_;
+};
+
+// A peer on the loopback adapter that sends datagrams to the group from its own address.
+void SendFromPeer(const char* peer, const std::string& bytes) {
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    SOCKADDR_IN from = Address(peer, 0);
+    ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
+    in_addr loopback{inet_addr("127.0.0.1")};
+    setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&loopback), sizeof loopback);
+    SOCKADDR_IN group = Address(GROUP, 2904);
+    EXPECT_EQ(sendto(s, bytes.data(), int(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&group), sizeof group),
+              int(bytes.size()));
+    closesocket(s);
+}
+
+std::string Datagram(const std::string& product, const std::string& message, const std::string& id) {
+    return std::string(15 - product.size(), ' ') + product + std::string(15 - message.size(), ' ') + message + id;
+}
+const std::string PEER_ID = "000000000004242";
+
+class Discovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainWindow();
+        ClearBoxes();
+        // Written before the first receiver starts, as the program writes it, and never again.
+        if (appState.runId != OWN_RUN_ID) appState.runId = OWN_RUN_ID;
+        SetControlText(IDC_OWN_IP, L"10.1.2.3");
+        SetControlText(IDC_RECIPIENT, L"");
+    }
+    void TearDown() override {
+        StopDiscovery();
+        platform_testing::SetFaultHook(nullptr);
+        platform_testing::ClearTestAdapters();
+        appState.mainDialog.store(MainWindow());
+    }
+    std::string Start(const std::vector<TestAdapter>& adapters) {
+        platform_testing::SetTestAdapters(adapters);
+        return OutputOf([] { StartDiscovery(); });
+    }
+    std::vector<std::string> LocalAddresses() {
+        std::vector<std::string> texts;
+        for (const SOCKADDR_IN& a : appState.localAddresses) texts.push_back(AddressText(a));
+        return texts;
+    }
+};
+
+TEST_F(Discovery, OpensOneSocketPerUsableAddress) {
+    struct Case {
+        const char* title;
+        std::vector<TestAdapter> adapters;
+        std::vector<std::string> sockets;  // their adapters' addresses, in order
+        std::string output;
+    } cases[] = {
+        {"two adapters with one address",
+         {Adapter("lo", {"127.0.0.1"}), Adapter("lo2", {"127.0.0.1"})},
+         {"127.0.0.1"},
+         ""},
+        {"seven characters are too few", {Adapter("a", {"1.2.3.4"}), Adapter("b", {})}, {}, ""},
+        {"only the first address of each",
+         {Adapter("a", {"0.0.0.0", "127.0.0.2"}), Adapter("b", {"127.0.0.3"})},
+         {"127.0.0.3"},
+         ""},
+        {"no adapter", {}, {}, "GetAdaptersInfo failed with error: 232\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(Start(c.adapters), c.output);
+        EXPECT_EQ(LocalAddresses(), c.sockets);
+        EXPECT_EQ(appState.discoverySockets.size(), c.sockets.size());
+        EXPECT_EQ(appState.multicastTargets.size(), c.sockets.size());
+        for (const SOCKADDR_IN& target : appState.multicastTargets) {
+            EXPECT_EQ(AddressText(target), GROUP);
+            EXPECT_EQ(ntohs(target.sin_port), 2904);
+        }
+        if (c.sockets.empty()) {
+            EXPECT_EQ(OutputOf([] { SendDiscovery("notify"); }), "");
+            EXPECT_EQ(OutputOf([] { SendDiscovery("request"); }), "");
+        }
+        StopDiscovery();
+        EXPECT_TRUE(appState.discoverySockets.empty());
+    }
+}
+
+// A failed set-up costs only its own adapter: the others get consecutive entries and
+// receivers of their own, each of which answers a peer's request.
+TEST_F(Discovery, AFailedSetUpLeavesTheOtherAdapters) {
+    std::atomic<int> binds{0};
+    platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_BIND && binds.fetch_add(1) == 1 ? EADDRINUSE : 0;
+    });
+    std::string output =
+        Start({Adapter("lo", {"127.0.0.1"}), Adapter("lo2", {"127.0.0.2"}), Adapter("lo3", {"127.0.0.3"})});
+    platform_testing::SetFaultHook(nullptr);
+    EXPECT_EQ(output, "Bind error (10048) on 127.0.0.2");
+    EXPECT_EQ(LocalAddresses(), (std::vector<std::string>{"127.0.0.1", "127.0.0.3"}));
+
+    AnnouncementListener listener;
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
+    EXPECT_TRUE(listener.WaitFor(2));
+    EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.5");
+}
+
+// The test's own member of the group on the loopback adapter, with a receive that gives
+// up after timeoutMs.
+SOCKET JoinGroup(DWORD timeoutMs) {
+    SOCKET member = socket(AF_INET, SOCK_DGRAM, 0);
+    int one = 1;
+    setsockopt(member, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+    SOCKADDR_IN group = Address(GROUP, 2904);
+    EXPECT_EQ(bind(member, reinterpret_cast<const sockaddr*>(&group), sizeof group), 0);
+    ip_mreq membership{{inet_addr(GROUP)}, {inet_addr("127.0.0.1")}};
+    EXPECT_EQ(setsockopt(member, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
+                         sizeof membership),
+              0);
+    setsockopt(member, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    return member;
+}
+
+// The next datagram, with its sender's address and port; empty when none came in time.
+std::string Receive(SOCKET member, std::string* sender) {
+    char bytes[64];
+    SOCKADDR_IN from{};
+    int fromLength = sizeof from;
+    int n = recvfrom(member, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n <= 0) return "";
+    if (sender != nullptr) *sender = AddressText(from) + ":" + std::to_string(ntohs(from.sin_port));
+    return std::string(bytes, size_t(n));
+}
+
+TEST_F(Discovery, SendsTheDatagramToTheGroupFromPort2904) {
+    SOCKET member = JoinGroup(10000);
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    EXPECT_EQ(OutputOf([] { SendDiscovery("notify"); }), "");
+    std::string sender;
+    EXPECT_EQ(Receive(member, &sender), " PelicanCourier         notify000000000000815");
+    EXPECT_EQ(sender, "127.0.0.1:2904");
+    closesocket(member);
+
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SENDTO ? ENETUNREACH : 0; });
+    EXPECT_EQ(OutputOf([] { SendDiscovery("request"); }), "Sending error (10051) on 239.123.126.129");
+}
+
+// The start's "notify" waits while the status line says the receiver is starting: a
+// peer's answer would find nobody listening.
+TEST_F(Discovery, SendsTheStartsNotifyOnceTheReceiverListens) {
+    SOCKET member = JoinGroup(300);
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    SetControlText(IDC_STATUS, L"Server starting");
+    HANDLE thread = CreateThread(nullptr, 0, NotifyWhenListeningThread, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    CloseHandle(thread);
+    // The user-interface thread runs meanwhile, so the thread can read the status line.
+    std::string early;
+    std::atomic<bool> heard{false};
+    std::thread listen([&] {
+        early = Receive(member, nullptr);
+        heard = true;
+    });
+    PumpUntil([&] { return heard.load(); });
+    listen.join();
+    EXPECT_EQ(early, "");
+    SetControlText(IDC_STATUS, L"Server running");
+    std::string datagram;
+    heard = false;
+    std::thread wait([&] {
+        DWORD timeout = 10000;
+        setsockopt(member, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+        datagram = Receive(member, nullptr);
+        heard = true;
+    });
+    PumpUntil([&] { return heard.load(); });
+    wait.join();
+    EXPECT_EQ(datagram, " PelicanCourier         notify000000000000815");
+    closesocket(member);
+    SetControlText(IDC_STATUS, L"");
+}
+
+// A receiver acts on a peer's datagram in the order datagrams come. After each datagram
+// that must be ignored comes a "notify" from a second peer: had the ignored one acted,
+// the box would hold the first peer's address and its announcement would come first.
+TEST_F(Discovery, IgnoresDatagramsThatAreNotAPeersRequestOrNotify) {
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    const std::string ignored[] = {
+        Datagram("PelicanCourier", "request", "000000000000815"),  // this instance's own
+        Datagram("PelicanCourier", "request", "000000000000000"),
+        Datagram("PelicanCourier", "request", "-00000000004242"),
+        Datagram("pelicancourier", "request", PEER_ID),
+        Datagram("PelicanCourier", "REQUEST", PEER_ID),
+        Datagram("PelicanCourier", "NOTIFY", PEER_ID),
+        Datagram("PelicanCourier", "hello", PEER_ID),
+        Datagram("PelicanCourier", "request", ""),
+    };
+    AnnouncementListener listener;
+    size_t announcements = 0;
+    for (const std::string& datagram : ignored) {
+        SCOPED_TRACE(datagram);
+        SetControlText(IDC_RECIPIENT, L"");
+        SendFromPeer("127.0.0.5", datagram);
+        SendFromPeer("127.0.0.6", Datagram("PelicanCourier", "notify", "000000000007777"));
+        ASSERT_TRUE(listener.WaitFor(++announcements));
+        EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.6");
+    }
+    EXPECT_EQ(listener.Streams().size(), announcements);
+}
+
+TEST_F(Discovery, FillsTheRecipientBoxAndAnnouncesBack) {
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    AnnouncementListener listener;
+    const std::string ANNOUNCEMENT = "Version:3.0\n\nType:ip\nSize:8\nFlags:0\n\n10.1.2.3\n\n";
+    struct Case {
+        const char* title;
+        const wchar_t* boxBefore;
+        const char* message;
+        bool selectionOpen;  // another dialog is the one in mainDialog
+        const wchar_t* boxAfter;
+    } cases[] = {
+        {"notify fills an empty box", L"", "notify", false, L"127.0.0.5"},
+        {"notify keeps an address", L"10.9.9.9", "notify", false, L"10.9.9.9"},
+        {"request replaces an address", L"10.9.9.9", "request", false, L"127.0.0.5"},
+        {"notify while the selection dialog is open", L"", "notify", true, L"127.0.0.5"},
+    };
+    size_t announcements = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        SetControlText(IDC_RECIPIENT, c.boxBefore);
+        appState.mainDialog.store(c.selectionOpen ? nullptr : MainWindow());
+        SendFromPeer("127.0.0.5", Datagram("PelicanCourier", c.message, PEER_ID));
+        ASSERT_TRUE(listener.WaitFor(++announcements));
+        EXPECT_EQ(listener.Streams().back(), ANNOUNCEMENT);
+        EXPECT_EQ(ControlText(IDC_RECIPIENT), c.boxAfter);
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+}  // namespace

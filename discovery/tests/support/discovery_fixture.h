@@ -1,0 +1,46 @@
+// What the discovery tests share: a stand-in for the main window with the two address
+// boxes, a record of the error boxes, an adapter tree in a temporary folder, and the
+// standard output of a stretch of code.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/winuser.h"
+
+namespace discovery_test {
+
+// Created once per test program (boxes 121 and 122, status line 110), made appState's main window and
+// main dialog. Error boxes are answered and recorded.
+HWND MainWindow();
+std::wstring ControlText(int id);
+void SetControlText(int id, const std::wstring& text);
+std::vector<std::wstring> BoxTexts();
+void ClearBoxes();
+
+// Runs the user-interface thread until done() or a generous time-out (false).
+bool PumpUntil(const std::function<bool()>& done);
+
+// An adapter tree as /sys/class/net lays it out, in a fresh temporary folder that the
+// layer reads in place of the system's while the object lives.
+enum Medium { WIRED, WIRELESS, PHY80211 };
+class AdapterTree {
+public:
+    AdapterTree();
+    ~AdapterTree();
+    AdapterTree(const AdapterTree&) = delete;
+    AdapterTree& operator=(const AdapterTree&) = delete;
+    // An interface with its index (the NDIS list's order) and its medium.
+    void Add(const std::string& name, int index, Medium medium);
+    const std::filesystem::path& Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// What fn printed to the standard output.
+std::string OutputOf(const std::function<void()>& fn);
+
+}  // namespace discovery_test

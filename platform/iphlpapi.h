@@ -1,0 +1,58 @@
+// The IP Helper's adapter list, over getifaddrs.
+//
+// GetAdaptersInfo gives one record per network interface, in interface-index order,
+// named by the interface name (wlan0, eth0) as the NDIS device "NDS0:" names it too (see
+// ndis.h), with the interface's first IPv4 address as dotted text, or "0.0.0.0" when it
+// has none. The records form a singly linked list inside the caller's buffer.
+#pragma once
+
+#include "platform/windef.h"
+
+typedef uint32_t ULONG;
+
+#define ERROR_BUFFER_OVERFLOW 111L
+#define ERROR_NO_DATA 232L
+
+#define MAX_ADAPTER_NAME_LENGTH 256
+#define MAX_ADAPTER_DESCRIPTION_LENGTH 128
+
+// Type: how the interface reaches the network.
+#define MIB_IF_TYPE_OTHER 1
+#define MIB_IF_TYPE_ETHERNET 6
+#define MIB_IF_TYPE_LOOPBACK 24
+
+// OperStatus: whether the interface is up and has a carrier.
+#define IF_OPER_STATUS_UP 1
+#define IF_OPER_STATUS_DOWN 2
+
+struct IP_ADDRESS_STRING {
+    char String[16];  // dotted text, at most 15 characters and the terminator
+};
+typedef IP_ADDRESS_STRING IP_MASK_STRING;
+
+struct IP_ADDR_STRING {
+    IP_ADDR_STRING* Next;  // further addresses of the same adapter
+    IP_ADDRESS_STRING IpAddress;
+    IP_MASK_STRING IpMask;
+    DWORD Context;
+};
+
+// One record is 640 bytes, so a buffer of 640 bytes holds exactly one adapter.
+struct IP_ADAPTER_INFO {
+    IP_ADAPTER_INFO* Next;
+    char AdapterName[MAX_ADAPTER_NAME_LENGTH + 4];
+    char Description[MAX_ADAPTER_DESCRIPTION_LENGTH + 4];
+    DWORD Index;
+    UINT Type;
+    UINT OperStatus;
+    IP_ADDR_STRING IpAddressList;
+    BYTE Reserved[176];
+};
+static_assert(sizeof(IP_ADAPTER_INFO) == 640, "one adapter record is 640 bytes");
+typedef IP_ADAPTER_INFO* PIP_ADAPTER_INFO;
+
+// 0 (ERROR_SUCCESS) with the list in buffer; ERROR_BUFFER_OVERFLOW when *size is too
+// small, with the size needed in *size; ERROR_NO_DATA when there is no adapter;
+// ERROR_INVALID_PARAMETER without size. Addresses beyond an adapter's first are listed
+// behind IpAddressList.Next, inside the same buffer.
+DWORD GetAdaptersInfo(PIP_ADAPTER_INFO buffer, ULONG* size);
