@@ -87,3 +87,12 @@ BOOL GetFileSizeEx(HANDLE file, LONGLONG* size);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile);
 BOOL CreateDirectoryA(LPCSTR path, void* security);
+
+// Which file or directory a path names, links followed (the device and the inode here):
+// two paths name the same one exactly when both numbers are equal. false when the path
+// cannot be queried.
+struct FILE_ID_INFO {
+    ULONGLONG VolumeSerialNumber;
+    ULONGLONG FileId;
+};
+BOOL GetFileIdA(LPCSTR path, FILE_ID_INFO* id);

@@ -17,24 +17,42 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "selection/dialog_records.h"
 
 namespace {
 
 constexpr size_t PROGRESS_RANGE_MAX = 65535;  // the bar's range is 16 bits
+// Paths left out for their length named in the error box; the rest are counted.
+constexpr size_t TOO_LONG_NAMED_MAX = 10;
+
+std::atomic<int> analysesInMemory{0};
 
 struct Analysis {
+    Analysis() { ++analysesInMemory; }
+    ~Analysis() { --analysesInMemory; }
+    Analysis(const Analysis&) = delete;
+    Analysis& operator=(const Analysis&) = delete;
+
     std::optional<std::vector<std::string>> paths;  // none: the selection, copied as the dialog opens
     std::shared_ptr<SendList> list = std::make_shared<SendList>();
     std::atomic<bool> cancelled{false};
+    HWND dialog = nullptr;  // the "Wait..." dialog, once it is set up
+    // Paths left out because they are longer than the program's limit: the first few,
+    // and how many there were in all.
+    std::vector<std::string> tooLong;
+    size_t tooLongCount = 0;
+};
+
+// The "Wait..." dialog's own state: the analysis it shows, so that Cancel reaches
+// that one and no other.
+struct AnalysisDialog {
+    std::shared_ptr<Analysis> analysis;
 };
 
 struct AnalysisStart {
     std::shared_ptr<Analysis> analysis;
     HWND dialog;
 };
-
-// The analysis whose dialog is open; one at a time (user-interface thread only).
-std::shared_ptr<Analysis> openAnalysis;
 
 bool Stopped(const Analysis& analysis) { return analysis.cancelled.load() || appState.stopRequested.load(); }
 
@@ -48,8 +66,34 @@ void AddBytes(SendList& list, int64_t bytes) {
     list.totalBytes = int64_t(uint64_t(list.totalBytes) + uint64_t(bytes));
 }
 
-void CollectFolder(Analysis& analysis, const std::string& root, std::string relative) {
+// A path left out for its length is a file not sent: its size still counts in the
+// total (-1 for a folder, as for any path without a size), so that both sides find the
+// batch short and neither reports it complete.
+void LeaveOutTooLong(Analysis& analysis, const std::string& path, int64_t size) {
+    if (analysis.tooLong.size() < TOO_LONG_NAMED_MAX) analysis.tooLong.push_back(path);
+    ++analysis.tooLongCount;
+    AddBytes(*analysis.list, size);
+}
+
+// The folders from the chosen one down to the one being listed, by what they are
+// rather than by their names: a link back to one of them would make the walk endless.
+typedef std::vector<FILE_ID_INFO> WalkPath;
+
+bool OnWalkPath(const WalkPath& walk, const FILE_ID_INFO& folder) {
+    for (const FILE_ID_INFO& entered : walk)
+        if (entered.VolumeSerialNumber == folder.VolumeSerialNumber && entered.FileId == folder.FileId) return true;
+    return false;
+}
+
+void CollectFolder(Analysis& analysis, WalkPath& walk, const std::string& root, std::string relative) {
     if (relative.empty() || relative.back() != '/') relative += '/';
+    // Links are followed, but a folder that is already being walked (a link to itself
+    // or to a folder above it) is not entered again: everything in it is sent once, at
+    // its own place. A folder that cannot be queried is walked as far as it can be
+    // listed.
+    FILE_ID_INFO folder{};
+    bool known = GetFileIdA((root + relative).c_str(), &folder) != FALSE;
+    if (known && OnWalkPath(walk, folder)) return;
     SendList& list = *analysis.list;
     // Recorded before the listing, so a folder that is empty or cannot be listed is
     // still recreated on the other side.
@@ -57,29 +101,34 @@ void CollectFolder(Analysis& analysis, const std::string& root, std::string rela
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(Widen(root + relative + "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
+    if (known) walk.push_back(folder);
     do {
         if (Stopped(analysis)) break;
         std::string name = Narrow(data.cFileName);
         if (name == "." || name == "..") continue;
         std::string localPath = root + relative + name;
-        if (!FitsPathLimit(localPath)) continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // The listing's size is the file's size as FileSizeOf would read it.
+        int64_t size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        if (!FitsPathLimit(localPath)) {
+            LeaveOutTooLong(analysis, localPath, isFolder ? -1 : size);
+        } else if (isFolder) {
             // Depth first: a subfolder's whole contents before the entries after it.
-            CollectFolder(analysis, root, relative + name + "/");
+            CollectFolder(analysis, walk, root, relative + name + "/");
         } else {
-            // The listing's size is the file's size as FileSizeOf would read it.
-            int64_t size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
             list.files.push_back(FileEntry{std::move(localPath), name, relative});
             AddBytes(list, size);
         }
     } while (FindNextFileW(find, &data));
+    if (known) walk.pop_back();
     FindClose(find);
 }
 
 void AnalysePath(Analysis& analysis, const std::string& path) {
     if (IsDirectory(path)) {
         // /media/card/Photos: walked from /media/card/, its entries under Photos/.
-        CollectFolder(analysis, DirectoryOf(path), FileNameOf(path));
+        WalkPath walk;
+        CollectFolder(analysis, walk, DirectoryOf(path), FileNameOf(path));
     } else {
         // A file, or a path whose attributes cannot be read (then its size is -1 and
         // the sender leaves it out).
@@ -115,9 +164,11 @@ void StartAnalysis(HWND dialog, LPARAM parameter) {
     SetDlgItemTextW(dialog, IDCANCEL, LoadResString(IDS_CANCEL).c_str());
     auto* given = reinterpret_cast<std::shared_ptr<Analysis>*>(parameter);
     if (given == nullptr) return;
-    openAnalysis = *given;
-    if (!openAnalysis->paths) openAnalysis->paths = appState.selection;
-    auto* start = new AnalysisStart{openAnalysis, dialog};
+    std::shared_ptr<Analysis> analysis = *given;
+    analysis->dialog = dialog;
+    DialogRecord<AnalysisDialog>(dialog).analysis = analysis;
+    if (!analysis->paths) analysis->paths = appState.selection;
+    auto* start = new AnalysisStart{analysis, dialog};
     HANDLE thread = CreateThread(nullptr, 0, AnalysisThread, start, 0, nullptr);
     if (thread == nullptr) {
         delete start;
@@ -128,34 +179,54 @@ void StartAnalysis(HWND dialog, LPARAM parameter) {
 }
 
 void CancelAnalysis(HWND dialog) {
-    if (openAnalysis) openAnalysis->cancelled.store(true);
+    if (std::shared_ptr<Analysis>& analysis = DialogRecord<AnalysisDialog>(dialog).analysis) {
+        analysis->cancelled.store(true);
+    }
     appState.stopRequested.store(true);
     EndDialog(dialog, 0);
 }
 
-}  // namespace
+// One box for the whole batch, naming the first few paths that were left out.
+void ReportTooLong(HWND owner, const Analysis& analysis) {
+    if (analysis.tooLongCount == 0) return;
+    std::wstring text =
+        L"Not sent, because their paths are longer than " + std::to_wstring(MAX_PATH_CHARS) + L" characters:";
+    for (const std::string& path : analysis.tooLong) text += L"\n" + Widen(path);
+    if (analysis.tooLongCount > analysis.tooLong.size())
+        text += L"\n(and " + std::to_wstring(analysis.tooLongCount - analysis.tooLong.size()) + L" more)";
+    // Not ShowError: the batch goes on with the rest, and Send stays off meanwhile.
+    MessageBoxW(owner, text.c_str(), L"Error!", MB_OK | MB_TOPMOST | MB_ICONERROR);
+}
 
-namespace {
-
-std::shared_ptr<SendList> RunAnalysisDialog(HWND owner, std::shared_ptr<Analysis> analysis) {
+std::shared_ptr<SendList> RunAnalysisDialog(HWND owner, std::shared_ptr<Analysis> analysis, bool* whole) {
+    if (whole) *whole = true;
     HRSRC resource = FindResourceW(appState.instance, MAKEINTRESOURCEW(IDD_ANALYSIS), RT_DIALOG);
     auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appState.instance, resource));
     if (dialogTemplate == nullptr) return nullptr;
     DialogBoxIndirectParamW(appState.instance, dialogTemplate, owner, AnalysisDialogProc,
                             reinterpret_cast<LPARAM>(&analysis));
+    // The dialog has ended: its record goes, and with it (once a cancelled walk has
+    // noticed) everything the walk took.
+    if (analysis->dialog) ForgetDialogRecord<AnalysisDialog>(analysis->dialog);
     if (analysis->cancelled.load() || appState.stopRequested.load()) return nullptr;
+    ReportTooLong(owner, *analysis);
+    if (whole) *whole = analysis->tooLongCount == 0;
     return analysis->list;
 }
 
 }  // namespace
 
-std::shared_ptr<SendList> RunAnalysis(HWND owner, std::vector<std::string> paths) {
+std::shared_ptr<SendList> RunAnalysis(HWND owner, std::vector<std::string> paths, bool* whole) {
     auto analysis = std::make_shared<Analysis>();
     analysis->paths = std::move(paths);
-    return RunAnalysisDialog(owner, std::move(analysis));
+    return RunAnalysisDialog(owner, std::move(analysis), whole);
 }
 
-std::shared_ptr<SendList> RunAnalysis(HWND owner) { return RunAnalysisDialog(owner, std::make_shared<Analysis>()); }
+std::shared_ptr<SendList> RunAnalysis(HWND owner) {
+    return RunAnalysisDialog(owner, std::make_shared<Analysis>(), nullptr);
+}
+
+int AnalysesInMemory() { return analysesInMemory.load(); }
 
 INT_PTR AnalysisDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -7,7 +7,9 @@
 // read the small files ahead. A file is opened before its record is sent, so a file
 // that cannot be opened is left out whole; a file that ends before its announced size
 // ends the batch (both sides then report the failure), and of a file that grew only
-// the announced size is sent.
+// the announced size is sent. "Transfer complete." is shown only once the receiver has
+// closed the connection after the last byte: bytes handed to the system may still take
+// a long while to arrive.
 #include "transfer/sender.h"
 
 #include <atomic>
@@ -170,6 +172,21 @@ std::string RecipientText(HWND window) {
     return Narrow(std::wstring(text, length));
 }
 
+// The last byte handed to the system is not the last byte stored: the batch has arrived
+// once the receiver, having read to the end of the stream, closes the connection. The
+// sending side is shut down so that the receiver sees the stream's end; whatever it
+// sends meanwhile is read and dropped. Stop closes the socket, which ends the wait at
+// once. false when the connection broke instead of being closed in order.
+bool AwaitReceiverClose(SOCKET s) {
+    if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
+    char dropped[512];
+    for (;;) {
+        int got = recv(s, dropped, int(sizeof dropped), 0);
+        if (got == 0) return true;
+        if (got == SOCKET_ERROR) return false;
+    }
+}
+
 // Ends the batch: the connection closed (unless Stop took it first), unattended mode
 // released and Send free for the next batch.
 void EndBatch() {
@@ -210,8 +227,10 @@ DWORD SendThread(LPVOID parameter) {
     appState.stopRequested.store(false);
     appState.sendList = SendList();
 
+    // Paths the analysis had to leave out (too long to be sent) make the batch short.
+    bool listWhole = true;
     std::shared_ptr<SendList> list =
-        RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>());
+        RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>(), &listWhole);
     if (!list || appState.stopRequested.load()) {
         // Cancelled: "Preparing..." stays, nothing is sent.
         EndBatch();
@@ -251,9 +270,10 @@ DWORD SendThread(LPVOID parameter) {
     ShowStatusText(window, IDS_SENDING);
     Outgoing out;
     out.meter.window = window;
-    bool whole = StartOutgoing(out, s) && SendBatch(out, sendList);
+    bool whole = StartOutgoing(out, s) && SendBatch(out, sendList) && listWhole;
+    bool arrived = !out.failed && !appState.stopRequested.load() && AwaitReceiverClose(s);
     if (!appState.stopRequested.load()) {
-        if (whole && out.meter.done == sendList.totalBytes) {
+        if (whole && arrived && out.meter.done == sendList.totalBytes) {
             if (sendList.totalBytes == 0) ShowProgress(out.meter, 100);
             ShowStatusText(window, IDS_TRANSFER_COMPLETE);
         } else {

@@ -293,4 +293,81 @@ TEST_F(Sender, StopBreaksOffALargeSend) {
     EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
 }
 
+TEST_F(Sender, SaysCompleteOnlyOnceTheReceiverHasReadEverythingAndClosed) {
+    // More than the system holds on the way, read slowly, and the peer lingers before it
+    // closes: bytes handed to the system are not bytes arrived.
+    std::string content = PatternBytes(4 * 1024 * 1024, 7);
+    WriteWholeFile(files.path / "big", content);
+    std::string bytes;
+    std::atomic<bool> closing{false};
+    std::thread peer([&] {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        char piece[16 * 1024];
+        for (;;) {
+            int got = recv(s, piece, int(sizeof piece), 0);
+            if (got <= 0) break;
+            bytes.append(piece, size_t(got));
+            Sleep(1);
+        }
+        Sleep(300);
+        closing.store(true);
+        closesocket(s);
+    });
+    appState.selection = {(files.path / "big").string()};
+    StartSend();
+    bool ended = PumpUntil([] { return !SendRunning(); });
+    bool closedFirst = closing.load();
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(closedFirst) << "the result was shown before the receiver had closed";
+    EXPECT_EQ(ControlText(IDC_STATUS), COMPLETE);
+    EXPECT_TRUE(Parse(bytes).records.size() == 1 && Parse(bytes).records[0].content == content);
+}
+
+TEST_F(Sender, StopBreaksTheWaitForAReceiverThatNeverCloses) {
+    WriteWholeFile(files.path / "a", "aaaa");
+    std::atomic<bool> readAll{false}, stopped{false};
+    std::thread peer([&] {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        ReceiveUntilClosed(s);  // the sending side's shutdown ends it
+        readAll.store(true);
+        while (!stopped.load()) Sleep(1);
+        closesocket(s);
+    });
+    appState.selection = {(files.path / "a").string()};
+    StartSend();
+    ASSERT_TRUE(PumpUntil([&] { return readAll.load(); }));
+    platform_testing::PumpFor(100);
+    EXPECT_TRUE(SendRunning()) << "the batch waits for the receiver to close";
+    EXPECT_NE(ControlText(IDC_STATUS), COMPLETE);
+    PressStop();
+    bool ended = PumpUntil([] { return !SendRunning(); });
+    stopped.store(true);
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+}
+
+TEST_F(Sender, EndsShortAndSaysWhichPathsWereTooLong) {
+    // A folder whose files' full paths are longer than 260 characters, beside one that fits.
+    fs::path deep = files.path / "Deep" / std::string(100, 'd') / std::string(100, 'e');
+    fs::path tooLong = deep / ("long" + std::string(60, 'x'));
+    ASSERT_GT(tooLong.string().size(), 260u);
+    WriteWholeFile(tooLong, "12345");
+    WriteWholeFile(deep / ("also" + std::string(60, 'y')), "678");
+    WriteWholeFile(files.path / "Deep/fits", "ok");
+    ReadStream stream = Parse(Send({files.path / "Deep"}, NOT_ALL));
+    ASSERT_TRUE(stream.wellFormed);
+    // The sizes of the files left out count: the receiver finds the batch short too.
+    EXPECT_EQ(stream.opening["Total"], "10");
+    std::vector<std::string> sent;
+    for (ReadRecord& record : stream.records)
+        if (record.fields["Type"] == "file") sent.push_back(record.fields["Name"]);
+    EXPECT_EQ(sent, (std::vector<std::string>{"fits"}));
+    ASSERT_EQ(Boxes().size(), 1u) << "one box for the batch";
+    EXPECT_EQ(Boxes()[0].caption, L"Error!");
+    EXPECT_NE(Boxes()[0].text.find(tooLong.wstring()), std::wstring::npos);
+}
+
 }  // namespace
