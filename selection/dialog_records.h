@@ -37,6 +37,15 @@ Record& DialogRecord(HWND dialog) {
     return *record;
 }
 
+// The dialog's record, or null when it has none (it never had one, or has ended).
+template <typename Record>
+Record* FindDialogRecord(HWND dialog) {
+    auto& records = dialog_records::RecordsOf<Record>();
+    std::lock_guard<std::mutex> held(records.lock);
+    auto found = records.byWindow.find(dialog);
+    return found == records.byWindow.end() ? nullptr : found->second.get();
+}
+
 // Frees the dialog's record, once the dialog has ended.
 template <typename Record>
 void ForgetDialogRecord(HWND dialog) {

@@ -142,11 +142,11 @@ bool SendBatch(Outgoing& out, const SendList& list) {
     // The rate counts file content only, from the first file record on.
     StartMeter(out.meter, out.meter.window, IDS_SENDING_RATE, list.totalBytes, 0);
     bool whole = true;
-    std::shared_ptr<ReadAhead> ahead = StartReadAhead(list.files, READ_WORKERS);
+    std::shared_ptr<ReadAhead> ahead = ReadAhead::Start(list.files, READ_WORKERS);
     for (size_t i = 0; i < list.files.size(); ++i) {
         if (appState.stopRequested.load() || out.failed) break;
         const FileEntry& entry = list.files[i];
-        PreparedFile& file = Take(*ahead, i);
+        PreparedFile& file = ahead->Take(i);
         FileOutcome outcome = file.large ? SendFile(out, entry) : SendPrepared(out, entry, file);
         if (outcome == FILE_LEFT_OUT) whole = false;
         if (outcome == BATCH_ENDS) {
@@ -154,7 +154,7 @@ bool SendBatch(Outgoing& out, const SendList& list) {
             break;
         }
     }
-    EndReadAhead(*ahead);
+    ahead->End();
     if (!appState.stopRequested.load()) Flush(out);
     return EndOutgoing(out) && whole;
 }
