@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "platform/internal_faults.h"
+#include "platform/internal_sockets.h"
 
 using platform_internal::InjectedFault;
 using platform_testing::PlatformCall;
@@ -350,3 +351,14 @@ int ResolveHostIPv4(const char* name, in_addr* address) {
 }
 
 }  // namespace winsock
+
+namespace platform_internal {
+
+int WithSocketDescriptor(winsock::SOCKET s, const std::function<int(int fd)>& call) {
+    SocketCall held(s);
+    if (held.Refused()) return Fail(EBADF);
+    int result = call(held.Fd());
+    return result < 0 ? Fail(-result) : result;
+}
+
+}  // namespace platform_internal

@@ -203,8 +203,9 @@ TEST_F(Sender, LeavesOutFilesThatVanishedOrCannotBeOpened) {
 }
 
 TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
-    // Small files are read ahead of the sender, large ones by it: both ways end alike.
-    for (size_t size : {size_t(1000), size_t(100000)}) {
+    // Small files are read ahead of the sender, large ones by it, the largest go from the
+    // file to the connection directly: all ways end alike.
+    for (size_t size : {size_t(1000), size_t(100000), size_t(2 * 1024 * 1024)}) {
         SCOPED_TRACE(size);
         WriteWholeFile(files.path / "short", std::string(size, 's'));
         WriteWholeFile(files.path / "after", "after");
