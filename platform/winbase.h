@@ -96,3 +96,10 @@ struct FILE_ID_INFO {
     ULONGLONG FileId;
 };
 BOOL GetFileIdA(LPCSTR path, FILE_ID_INFO* id);
+
+// dwNumberOfProcessors: the processors this process may run on (its affinity, so a
+// program started under taskset counts only the cores it was given); at least 1.
+struct SYSTEM_INFO {
+    DWORD dwNumberOfProcessors;
+};
+void GetSystemInfo(SYSTEM_INFO* info);

@@ -12,6 +12,7 @@
 // a long while to arrive.
 #include "transfer/sender.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -40,7 +41,7 @@ constexpr size_t OUTGOING_PIECE = 1024 * 1024;
 // (TransmitFileBytes), in steps of this many bytes between progress updates.
 constexpr int64_t DIRECT_SEND_MIN = int64_t(OUTGOING_PIECE);
 constexpr int64_t DIRECT_SEND_STEP = 8 * 1024 * 1024;
-constexpr int READ_WORKERS = 4;
+constexpr int READ_WORKERS_MAX = 4;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
 std::atomic<bool> batchRunning{false};
@@ -95,6 +96,16 @@ bool Gather(Outgoing& out, const std::string& text) {
     text.copy(out.buffer + out.used, text.size());
     out.used += text.size();
     return true;
+}
+
+// Read-ahead workers that fit the machine. The sender's own thread and its sending
+// thread keep two cores busy already; on a machine with few cores more readers would
+// only take turns with them (and with the receiver, where it runs on the same
+// machine), so there the sender's thread reads the small files itself.
+int ReadWorkers() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return std::clamp(int(info.dwNumberOfProcessors) - 2, 0, READ_WORKERS_MAX);
 }
 
 enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
@@ -173,7 +184,7 @@ bool SendBatch(Outgoing& out, const SendList& list) {
     // The rate counts file content only, from the first file record on.
     StartMeter(out.meter, out.meter.window, IDS_SENDING_RATE, list.totalBytes, 0);
     bool whole = true;
-    std::shared_ptr<ReadAhead> ahead = ReadAhead::Start(list.files, READ_WORKERS);
+    std::shared_ptr<ReadAhead> ahead = ReadAhead::Start(list.files, ReadWorkers());
     for (size_t i = 0; i < list.files.size(); ++i) {
         if (appState.stopRequested.load() || out.failed) break;
         const FileEntry& entry = list.files[i];

@@ -1,6 +1,7 @@
 // The sender, read by a peer that listens on the transfer port and checks the stream
 // against the test's own bytes.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <map>
@@ -369,6 +370,34 @@ TEST_F(Sender, EndsShortAndSaysWhichPathsWereTooLong) {
     ASSERT_EQ(Boxes().size(), 1u) << "one box for the batch";
     EXPECT_EQ(Boxes()[0].caption, L"Error!");
     EXPECT_NE(Boxes()[0].text.find(tooLong.wstring()), std::wstring::npos);
+}
+
+TEST_F(Sender, SendsWholeOnAMachineWithTwoCores) {
+    // On two cores the sender starts no read-ahead workers and reads every file itself.
+    cpu_set_t before, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::map<std::string, std::string> written;
+    for (int i = 0; i < 150; ++i) {
+        std::string name = "f" + std::to_string(i);
+        written["Many/" + name] = PatternBytes(size_t(i * 37), unsigned(i));
+        WriteWholeFile(files.path / "Many" / name, written["Many/" + name]);
+    }
+    written["Many/large"] = PatternBytes(3 * 1024 * 1024, 9);
+    WriteWholeFile(files.path / "Many/large", written["Many/large"]);
+    ReadStream stream = Parse(Send({files.path / "Many"}, COMPLETE));
+    sched_setaffinity(0, sizeof before, &before);
+    ASSERT_TRUE(stream.wellFormed);
+    std::map<std::string, std::string> sent;
+    for (ReadRecord& record : stream.records)
+        if (record.fields["Type"] == "file") sent[record.fields["Directory"] + record.fields["Name"]] = record.content;
+    EXPECT_TRUE(sent == written);
 }
 
 }  // namespace
