@@ -22,7 +22,6 @@
 #include <unordered_map>
 
 #include "platform/internal_faults.h"
-#include "platform/internal_sockets.h"
 
 using platform_internal::InjectedFault;
 using platform_testing::PlatformCall;
@@ -351,14 +350,3 @@ int ResolveHostIPv4(const char* name, in_addr* address) {
 }
 
 }  // namespace winsock
-
-namespace platform_internal {
-
-int WithSocketDescriptor(winsock::SOCKET s, const std::function<int(int fd)>& call) {
-    SocketCall held(s);
-    if (held.Refused()) return Fail(EBADF);
-    int result = call(held.Fd());
-    return result < 0 ? Fail(-result) : result;
-}
-
-}  // namespace platform_internal

@@ -124,16 +124,3 @@ int ResolveHostIPv4(const char* name, in_addr* address);
 #ifndef PLATFORM_IMPLEMENTATION
 using namespace winsock;
 #endif
-
-namespace winsock {
-
-// Sends count bytes of an open file from its current position on (which then stands
-// after them), straight from the file to the connection without passing through the
-// caller's memory. Like send it carries out the whole request, continuing short and
-// interrupted sends, and raises no SIGPIPE. Returns TRUE when all count bytes went out;
-// FALSE when the connection failed (WSAGetLastError says why) or the file could not be
-// read or ended first (WSAGetLastError gives WSAEINVAL). Counts as a send and a file
-// read for the test's fault hook.
-BOOL TransmitFileBytes(SOCKET s, HANDLE file, int64_t count);
-
-}  // namespace winsock

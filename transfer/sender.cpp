@@ -37,10 +37,6 @@ namespace {
 
 // Bytes gathered before they are handed on to be sent.
 constexpr size_t OUTGOING_PIECE = 1024 * 1024;
-// The contents of files from this size on go from the file to the connection directly
-// (TransmitFileBytes), in steps of this many bytes between progress updates.
-constexpr int64_t DIRECT_SEND_MIN = int64_t(OUTGOING_PIECE);
-constexpr int64_t DIRECT_SEND_STEP = 8 * 1024 * 1024;
 constexpr int READ_WORKERS_MAX = 4;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
@@ -49,7 +45,6 @@ std::atomic<bool> batchRunning{false};
 // The batch's bytes on their way out: gathered into pieces of OUTGOING_PIECE bytes,
 // which a thread of its own sends while the next piece is read from the files.
 struct Outgoing {
-    SOCKET socket = INVALID_SOCKET;
     std::shared_ptr<PiecePipeline> pipeline;
     char* buffer = nullptr;  // the piece being gathered
     size_t used = 0;
@@ -59,7 +54,6 @@ struct Outgoing {
 };
 
 bool StartOutgoing(Outgoing& out, SOCKET s) {
-    out.socket = s;
     // After a failed send the rest fails at once: the connection is gone.
     out.pipeline = StartPipeline(
         OUTGOING_PIECE, [s](void*, const char* data, int size) { return send(s, data, size, 0) != SOCKET_ERROR; });
@@ -121,26 +115,6 @@ FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, const PreparedFi
     return int64_t(file.content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
 }
 
-// Sends a large file's content straight from the file to the connection, once every
-// byte gathered before it (its record among them) has been sent.
-FileOutcome SendContentDirectly(Outgoing& out, HANDLE file, int64_t size) {
-    if (!Flush(out) || !DrainPipeline(*out.pipeline)) {
-        out.failed = true;
-        return BATCH_ENDS;
-    }
-    int64_t missing = size;
-    while (missing > 0) {
-        if (appState.stopRequested.load()) return BATCH_ENDS;
-        int64_t step = std::min(missing, DIRECT_SEND_STEP);
-        // A failure is the connection's or the file's; either way the stream cannot go
-        // on in step, and after a broken connection every later send fails at once.
-        if (!TransmitFileBytes(out.socket, file, step)) return BATCH_ENDS;
-        CountBytes(out.meter, step);
-        missing -= step;
-    }
-    return FILE_SENT;
-}
-
 // Sends one file's record and content.
 FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
     // Opened before its record goes out, and sized by the open handle: a file that cannot
@@ -153,11 +127,6 @@ FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
     if (!Gather(out, FileRecordHeader(size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory)))) {
         CloseHandle(file);
         return BATCH_ENDS;
-    }
-    if (size >= DIRECT_SEND_MIN) {
-        FileOutcome outcome = SendContentDirectly(out, file, size);
-        CloseHandle(file);
-        return outcome;
     }
     int64_t missing = size;
     while (missing > 0) {

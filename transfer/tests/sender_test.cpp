@@ -204,8 +204,8 @@ TEST_F(Sender, LeavesOutFilesThatVanishedOrCannotBeOpened) {
 }
 
 TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
-    // Small files are read ahead of the sender, large ones by it, the largest go from the
-    // file to the connection directly: all ways end alike.
+    // Small files are read ahead of the sender, large ones by it (one larger than a
+    // piece of the outgoing stream among them): all ways end alike.
     for (size_t size : {size_t(1000), size_t(100000), size_t(2 * 1024 * 1024)}) {
         SCOPED_TRACE(size);
         WriteWholeFile(files.path / "short", std::string(size, 's'));
