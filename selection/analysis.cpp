@@ -7,7 +7,10 @@
 // stopRequested.
 #include "selection/analysis.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "core/app_state.h"
@@ -27,6 +30,15 @@ constexpr size_t TOO_LONG_NAMED_MAX = 10;
 
 std::atomic<int> analysesInMemory{0};
 
+// What a walk found, in the walk's order.
+struct Found {
+    SendList list;
+    // Paths left out because they are longer than the program's limit: the first few,
+    // and how many there were in all.
+    std::vector<std::string> tooLong;
+    size_t tooLongCount = 0;
+};
+
 struct Analysis {
     Analysis() { ++analysesInMemory; }
     ~Analysis() { --analysesInMemory; }
@@ -37,8 +49,6 @@ struct Analysis {
     std::shared_ptr<SendList> list = std::make_shared<SendList>();
     std::atomic<bool> cancelled{false};
     HWND dialog = nullptr;  // the "Wait..." dialog, once it is set up
-    // Paths left out because they are longer than the program's limit: the first few,
-    // and how many there were in all.
     std::vector<std::string> tooLong;
     size_t tooLongCount = 0;
 };
@@ -69,10 +79,26 @@ void AddBytes(SendList& list, int64_t bytes) {
 // A path left out for its length is a file not sent: its size still counts in the
 // total (-1 for a folder, as for any path without a size), so that both sides find the
 // batch short and neither reports it complete.
-void LeaveOutTooLong(Analysis& analysis, const std::string& path, int64_t size) {
-    if (analysis.tooLong.size() < TOO_LONG_NAMED_MAX) analysis.tooLong.push_back(path);
-    ++analysis.tooLongCount;
-    AddBytes(*analysis.list, size);
+void LeaveOutTooLong(Found& found, const std::string& path, int64_t size) {
+    if (found.tooLong.size() < TOO_LONG_NAMED_MAX) found.tooLong.push_back(path);
+    ++found.tooLongCount;
+    AddBytes(found.list, size);
+}
+
+// Appends what a later part of the walk found, as if one walk had found both.
+void Append(Found& found, Found&& part) {
+    auto move = [](auto& into, auto& from) {
+        if (into.empty())
+            into = std::move(from);
+        else
+            into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    move(found.list.files, part.list.files);
+    move(found.list.directories, part.list.directories);
+    AddBytes(found.list, part.list.totalBytes);
+    for (std::string& path : part.tooLong)
+        if (found.tooLong.size() < TOO_LONG_NAMED_MAX) found.tooLong.push_back(std::move(path));
+    found.tooLongCount += part.tooLongCount;
 }
 
 // The folders from the chosen one down to the one being listed, by what they are
@@ -85,74 +111,189 @@ bool OnWalkPath(const WalkPath& walk, const FILE_ID_INFO& folder) {
     return false;
 }
 
-void CollectFolder(Analysis& analysis, WalkPath& walk, const std::string& root, std::string relative) {
-    if (relative.empty() || relative.back() != '/') relative += '/';
-    // Links are followed, but a folder that is already being walked (a link to itself
-    // or to a folder above it) is not entered again: everything in it is sent once, at
-    // its own place. A folder that cannot be queried is walked as far as it can be
-    // listed.
+// One entry of a folder's listing.
+struct Listed {
+    std::string name;
+    bool isFolder;
+    int64_t size;  // the listing's size, the file's size as FileSizeOf would read it
+};
+
+// Records the folder and calls each for the entries of its listing, in the listing's
+// order, until the analysis is stopped. Links are followed, but a folder that is
+// already being walked (a link to itself or to a folder above it) is not entered
+// again: everything in it is sent once, at its own place. A folder that cannot be
+// queried is walked as far as it can be listed. false when the folder was not entered.
+template <typename EachEntry>
+bool ListFolder(const Analysis& analysis, Found& found, WalkPath& walk, const std::string& root,
+                const std::string& relative, EachEntry each) {
     FILE_ID_INFO folder{};
     bool known = GetFileIdA((root + relative).c_str(), &folder) != FALSE;
-    if (known && OnWalkPath(walk, folder)) return;
-    SendList& list = *analysis.list;
+    if (known && OnWalkPath(walk, folder)) return false;
     // Recorded before the listing, so a folder that is empty or cannot be listed is
     // still recreated on the other side.
-    list.directories.push_back(relative);
+    found.list.directories.push_back(relative);
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(Widen(root + relative + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
+    if (find == INVALID_HANDLE_VALUE) return true;
     if (known) walk.push_back(folder);
     do {
         if (Stopped(analysis)) break;
-        std::string name = Narrow(data.cFileName);
-        if (name == "." || name == "..") continue;
-        std::string localPath = root + relative + name;
-        bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // The listing's size is the file's size as FileSizeOf would read it.
-        int64_t size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-        if (!FitsPathLimit(localPath)) {
-            LeaveOutTooLong(analysis, localPath, isFolder ? -1 : size);
-        } else if (isFolder) {
-            // Depth first: a subfolder's whole contents before the entries after it.
-            CollectFolder(analysis, walk, root, relative + name + "/");
-        } else {
-            list.files.push_back(FileEntry{std::move(localPath), name, relative});
-            AddBytes(list, size);
-        }
+        Listed entry{Narrow(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                     int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow)};
+        if (entry.name == "." || entry.name == "..") continue;
+        each(entry);
     } while (FindNextFileW(find, &data));
     if (known) walk.pop_back();
     FindClose(find);
+    return true;
 }
 
-void AnalysePath(Analysis& analysis, const std::string& path) {
+// Takes an entry that is not walked further: a file, or a path too long to be sent.
+// false for a folder that is to be walked.
+bool TakeEntry(Found& found, const std::string& root, const std::string& relative, const Listed& entry) {
+    std::string localPath = root + relative + entry.name;
+    if (!FitsPathLimit(localPath)) {
+        LeaveOutTooLong(found, localPath, entry.isFolder ? -1 : entry.size);
+        return true;
+    }
+    if (entry.isFolder) return false;
+    found.list.files.push_back(FileEntry{std::move(localPath), entry.name, relative});
+    AddBytes(found.list, entry.size);
+    return true;
+}
+
+// Walks a folder depth first: a subfolder's whole contents before the entries after it.
+void CollectFolder(const Analysis& analysis, Found& found, WalkPath& walk, const std::string& root,
+                   const std::string& relative) {
+    ListFolder(analysis, found, walk, root, relative, [&](const Listed& entry) {
+        if (!TakeEntry(found, root, relative, entry))
+            CollectFolder(analysis, found, walk, root, relative + entry.name + "/");
+    });
+}
+// A chosen folder is walked on a few threads: its own listing here, and each of its
+// subfolders as a walk of its own, taken by the next free thread. What they found is
+// put together in the listing's order, so the send list is the one a single depth-first
+// walk makes. A walk's threads are at most the cores the program may run on.
+constexpr int WALKERS_MAX = 4;
+
+struct SubfolderWalk {
+    std::string relative;
+    Found found;
+};
+
+struct ChosenFolderWalk {
+    std::shared_ptr<Analysis> analysis;
+    std::string root;
+    WalkPath above;  // the chosen folder
+    // The listing's entries in order: what was taken before the first subfolder, the
+    // first subfolder's walk, what was taken between it and the second, and so on.
+    std::vector<Found> between;  // one more than subfolders
+    std::vector<SubfolderWalk> subfolders;
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t next = 0;  // the next subfolder a thread takes
+    size_t done = 0;
+};
+
+// Takes subfolders until none is left.
+void WalkSubfolders(ChosenFolderWalk& chosen) {
+    std::unique_lock<std::mutex> held(chosen.lock);
+    while (chosen.next < chosen.subfolders.size()) {
+        SubfolderWalk& sub = chosen.subfolders[chosen.next++];
+        held.unlock();
+        WalkPath walk = chosen.above;
+        CollectFolder(*chosen.analysis, sub.found, walk, chosen.root, sub.relative);
+        held.lock();
+        ++chosen.done;
+        chosen.changed.notify_all();
+    }
+}
+
+DWORD SubfolderWalker(LPVOID parameter) {
+    std::unique_ptr<std::shared_ptr<ChosenFolderWalk>> chosen(
+        static_cast<std::shared_ptr<ChosenFolderWalk>*>(parameter));
+    WalkSubfolders(**chosen);
+    return 0;
+}
+
+int WalkerCount(size_t subfolders) {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    int cores = std::clamp(int(info.dwNumberOfProcessors), 1, WALKERS_MAX);
+    return int(std::min(subfolders, size_t(cores)));
+}
+
+void CollectChosenFolder(const std::shared_ptr<Analysis>& analysis, Found& found, const std::string& root,
+                         const std::string& relative) {
+    auto chosen = std::make_shared<ChosenFolderWalk>();
+    chosen->analysis = analysis;
+    chosen->root = root;
+    chosen->between.emplace_back();
+    WalkPath walk;
+    ListFolder(*analysis, found, walk, root, relative, [&](const Listed& entry) {
+        if (TakeEntry(chosen->between.back(), root, relative, entry)) return;
+        chosen->subfolders.push_back(SubfolderWalk{relative + entry.name + "/", Found()});
+        chosen->between.emplace_back();
+    });
+    FILE_ID_INFO folder{};
+    if (GetFileIdA((root + relative).c_str(), &folder)) chosen->above.push_back(folder);
+
+    // This thread walks too; the others are started for the rest.
+    for (int i = 1; i < WalkerCount(chosen->subfolders.size()); ++i) {
+        auto* share = new std::shared_ptr<ChosenFolderWalk>(chosen);
+        HANDLE thread = CreateThread(nullptr, 0, SubfolderWalker, share, 0, nullptr);
+        if (thread == nullptr) {
+            delete share;
+            break;
+        }
+        CloseHandle(thread);
+    }
+    WalkSubfolders(*chosen);
+    {
+        std::unique_lock<std::mutex> held(chosen->lock);
+        chosen->changed.wait(held, [&] { return chosen->done == chosen->subfolders.size(); });
+    }
+    for (size_t i = 0; i < chosen->between.size(); ++i) {
+        Append(found, std::move(chosen->between[i]));
+        if (i < chosen->subfolders.size()) Append(found, std::move(chosen->subfolders[i].found));
+    }
+}
+
+void AnalysePath(const std::shared_ptr<Analysis>& analysis, Found& found, const std::string& path) {
     if (IsDirectory(path)) {
         // /media/card/Photos: walked from /media/card/, its entries under Photos/.
-        WalkPath walk;
-        CollectFolder(analysis, walk, DirectoryOf(path), FileNameOf(path));
+        std::string relative = FileNameOf(path);
+        if (relative.empty() || relative.back() != '/') relative += '/';
+        CollectChosenFolder(analysis, found, DirectoryOf(path), relative);
     } else {
         // A file, or a path whose attributes cannot be read (then its size is -1 and
         // the sender leaves it out).
-        analysis.list->files.push_back(FileEntry{path, FileNameOf(path), "/"});
-        AddBytes(*analysis.list, FileSizeOf(path));
+        found.list.files.push_back(FileEntry{path, FileNameOf(path), "/"});
+        AddBytes(found.list, FileSizeOf(path));
     }
 }
 
 DWORD AnalysisThread(LPVOID parameter) {
     std::unique_ptr<AnalysisStart> start(static_cast<AnalysisStart*>(parameter));
     Analysis& analysis = *start->analysis;
+    Found found;
     const std::vector<std::string>& paths = *analysis.paths;
     HWND bar = GetDlgItem(start->dialog, IDC_ANALYSIS_PROGRESS);
     size_t range = std::min(paths.size(), PROGRESS_RANGE_MAX);
     SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, range));
     size_t shown = 0;
     for (size_t i = 0; i < paths.size() && !Stopped(analysis); ++i) {
-        AnalysePath(analysis, paths[i]);
+        AnalysePath(start->analysis, found, paths[i]);
         size_t position = paths.size() > PROGRESS_RANGE_MAX ? i * PROGRESS_RANGE_MAX / paths.size() : i;
         if (position != shown) {
             shown = position;
             SendMessageW(bar, PBM_SETPOS, WPARAM(position), 0);
         }
     }
+    // Read by the sender once the dialog has ended.
+    *analysis.list = std::move(found.list);
+    analysis.tooLong = std::move(found.tooLong);
+    analysis.tooLongCount = found.tooLongCount;
     // Also after a cancel: the dialog may have ended already, and ending it again does
     // nothing.
     EndDialog(start->dialog, 0);

@@ -137,6 +137,40 @@ TEST_F(Analysis, CancelEndsTheDialogWithoutAList) {
     EXPECT_TRUE(platform_testing::PumpUntil([] { return AnalysesInMemory() == 0; }, 10000));
 }
 
+// The send list a single depth-first walk in the listing's order makes.
+void WalkInOrder(const fs::path& parent, const std::string& relative, SendList& list) {
+    list.directories.push_back(relative);
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent / relative)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            WalkInOrder(parent, relative + name + "/", list);
+        } else {
+            list.files.push_back(FileEntry{entry.path().string(), name, relative});
+            list.totalBytes += int64_t(entry.file_size());
+        }
+    }
+}
+
+TEST_F(Analysis, MakesTheListOfOneDepthFirstWalkInTheListingsOrder) {
+    // Subfolders of uneven depth and size beside files, so that walks of the subfolders
+    // on several threads end in another order than they started.
+    for (int folder = 0; folder < 24; ++folder) {
+        std::string top = "Tree/f" + std::to_string(folder);
+        for (int file = 0; file < (folder % 5) * 20; ++file) Write(top + "/x" + std::to_string(file), size_t(file));
+        if (folder % 3 == 0) Write(top + "/deep/er/still/z", 7);
+        if (folder % 4 == 0) fs::create_directories(root / top / "empty");
+        Write("Tree/file" + std::to_string(folder), size_t(folder));
+    }
+    SendList expected;
+    WalkInOrder(root, "Tree/", expected);
+    WalkInOrder(root / "Tree", "f3/", expected);
+    auto list = Analyse({At("Tree"), At("Tree/f3")});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->directories, expected.directories);
+    EXPECT_TRUE(list->files == expected.files);
+    EXPECT_EQ(list->totalBytes, expected.totalBytes);
+}
+
 TEST_F(Analysis, FollowsLinksButNeverEntersAFolderItIsAlreadyWalking) {
     Write("Photos/a.jpg", 3);
     Write("Photos/2010/b.jpg", 5);
