@@ -1,10 +1,11 @@
 // The analysis: turns the chosen paths into a send list (every file, every folder met
 // on the way, the byte total) on a thread of its own, behind the "Wait..." dialog.
 //
-// Each analysis fills a list of its own that only its thread writes. A cancelled walk
+// Each analysis fills a list of its own that only its threads write. A cancelled walk
 // that has not yet noticed the cancel goes on into that list, which nobody reads, and
 // stops at its next test of its own cancel flag, whatever the next batch does with
-// stopRequested.
+// stopRequested; the list and the walk's records are freed once its threads have
+// stopped.
 #include "selection/analysis.h"
 
 #include <algorithm>
@@ -170,6 +171,7 @@ void CollectFolder(const Analysis& analysis, Found& found, WalkPath& walk, const
             CollectFolder(analysis, found, walk, root, relative + entry.name + "/");
     });
 }
+
 // A chosen folder is walked on a few threads: its own listing here, and each of its
 // subfolders as a walk of its own, taken by the next free thread. What they found is
 // put together in the listing's order, so the send list is the one a single depth-first
@@ -202,7 +204,8 @@ void WalkSubfolders(ChosenFolderWalk& chosen) {
         SubfolderWalk& sub = chosen.subfolders[chosen.next++];
         held.unlock();
         WalkPath walk = chosen.above;
-        CollectFolder(*chosen.analysis, sub.found, walk, chosen.root, sub.relative);
+        // After a cancel the rest are only counted off: nobody reads what they find.
+        if (!Stopped(*chosen.analysis)) CollectFolder(*chosen.analysis, sub.found, walk, chosen.root, sub.relative);
         held.lock();
         ++chosen.done;
         chosen.changed.notify_all();
