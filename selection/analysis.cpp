@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "core/app_state.h"
 #include "core/path_helpers.h"
@@ -89,10 +91,12 @@ void LeaveOutTooLong(Found& found, const std::string& path, int64_t size) {
 // Appends what a later part of the walk found, as if one walk had found both.
 void Append(Found& found, Found&& part) {
     auto move = [](auto& into, auto& from) {
-        if (into.empty())
+        if (into.empty() && into.capacity() < from.size()) {
             into = std::move(from);
-        else
+        } else {
             into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+            std::remove_reference_t<decltype(from)>().swap(from);  // the part's room goes at once
+        }
     };
     move(found.list.files, part.list.files);
     move(found.list.directories, part.list.directories);
@@ -206,6 +210,8 @@ void WalkSubfolders(ChosenFolderWalk& chosen) {
         WalkPath walk = chosen.above;
         // After a cancel the rest are only counted off: nobody reads what they find.
         if (!Stopped(*chosen.analysis)) CollectFolder(*chosen.analysis, sub.found, walk, chosen.root, sub.relative);
+        // Held until the parts are put together: no more room than they fill.
+        sub.found.list.files.shrink_to_fit();
         held.lock();
         ++chosen.done;
         chosen.changed.notify_all();
@@ -256,6 +262,16 @@ void CollectChosenFolder(const std::shared_ptr<Analysis>& analysis, Found& found
         std::unique_lock<std::mutex> held(chosen->lock);
         chosen->changed.wait(held, [&] { return chosen->done == chosen->subfolders.size(); });
     }
+    // Room for all of it at once: the parts and the whole are in memory together only
+    // while they are moved, never with the whole grown twice over.
+    size_t files = found.list.files.size(), directories = found.list.directories.size();
+    for (const Found& part : chosen->between) files += part.list.files.size();
+    for (const SubfolderWalk& sub : chosen->subfolders) {
+        files += sub.found.list.files.size();
+        directories += sub.found.list.directories.size();
+    }
+    found.list.files.reserve(files);
+    found.list.directories.reserve(directories);
     for (size_t i = 0; i < chosen->between.size(); ++i) {
         Append(found, std::move(chosen->between[i]));
         if (i < chosen->subfolders.size()) Append(found, std::move(chosen->subfolders[i].found));
