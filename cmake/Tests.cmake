@@ -50,7 +50,7 @@ pelican_tests(tests/e2e pelican_shell pelican_program_test_resources)
 add_executable(pelican_e2e_driver tests/e2e/driver/e2e_driver.cpp)
 target_link_libraries(pelican_e2e_driver PRIVATE pelican_test_main pelican_shell pelican_program_test_resources)
 pelican_warnings(pelican_e2e_driver)
-set_property(TEST tests_e2e_two_hosts_test APPEND PROPERTY
+set_property(TEST tests_e2e_two_hosts_test tests_e2e_discovery_test APPEND PROPERTY
   ENVIRONMENT "PELICAN_E2E_DRIVER=$<TARGET_FILE:pelican_e2e_driver>")
 
 # The include check itself: it passes a folder that keeps to its layout and refuses one

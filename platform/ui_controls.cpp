@@ -2,6 +2,7 @@
 // they send their dialog, and the messages of the progress bar, picture, list view,
 // list box and tree view.
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -245,6 +246,39 @@ LRESULT ListViewMessage(Window& control, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // ---- List box ----
+
+// The list box under the keyboard. Typing moves the focus to the next item that begins
+// with the typed text, and nothing more: in a list of marks (LBS_MULTIPLESEL) an item is
+// marked only by a tap or the space bar, never by typing or by moving with the arrows.
+// Enter on an item tells a notifying list box's dialog of a double-click on it, so a
+// keyboard user opens an item as a double tap does.
+class ListBoxWidget : public QListWidget {
+public:
+    ListBoxWidget(HWND handle, QWidget* parent) : QListWidget(parent), handle_(handle) {}
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
+        if (selectionMode() == QAbstractItemView::MultiSelection &&
+            (event == nullptr ||
+             (event->type() == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Space)))
+            return QItemSelectionModel::NoUpdate;
+        return QListWidget::selectionCommand(index, event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        std::shared_ptr<Window> control = enter ? FindWindow(handle_) : nullptr;
+        if (control != nullptr && (control->style & LBS_NOTIFY) != 0 && currentItem() != nullptr) {
+            event->accept();
+            SendCommand(*control, LBN_DBLCLK);
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+
+private:
+    HWND handle_;
+};
 
 int SortedPlace(QListWidget* list, const QString& text) {
     for (int row = 0; row < list->count(); ++row)
@@ -596,7 +630,7 @@ QWidget* MakeWidget(WindowKind kind, DWORD style, const QString& text, QWidget* 
             return list;
         }
         case KIND_LISTBOX: {
-            auto* list = new QListWidget(parent);
+            auto* list = new ListBoxWidget(handle, parent);
             list->setSelectionMode((style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                              : QAbstractItemView::SingleSelection);
             list->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -105,3 +105,19 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 // call failed.
 BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
                      DWORD* returned, LPVOID overlapped);
+
+// Which file or directory a path names, links followed (the device and the inode here):
+// two paths name the same one exactly when both numbers are equal. false when the path
+// cannot be queried.
+struct FILE_ID_INFO {
+    ULONGLONG VolumeSerialNumber;
+    ULONGLONG FileId;
+};
+BOOL GetFileIdA(LPCSTR path, FILE_ID_INFO* id);
+
+// dwNumberOfProcessors: the processors this process may run on (its affinity, so a
+// program started under taskset counts only the cores it was given); at least 1.
+struct SYSTEM_INFO {
+    DWORD dwNumberOfProcessors;
+};
+void GetSystemInfo(SYSTEM_INFO* info);

@@ -15,6 +15,7 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "selection/dialog_records.h"
 #include "selection/pocket_dialog.h"
 
 namespace {
@@ -23,12 +24,14 @@ namespace {
 enum FolderImage { IMAGE_CLOSED = 0, IMAGE_OPEN = 1, IMAGE_CLOSED_SELECTED = 2, IMAGE_OPEN_SELECTED = 3 };
 constexpr int FOLDER_IMAGE_WIDTH = 13;
 
-// The name of each node as the listing gave it. Paths are made from these rather than
-// from the nodes' texts: a name that is not valid UTF-8 may not survive the trip
-// through the tree's texts, and the store path must name the folder byte for byte.
-// Node handles are never reused, so names of removed nodes do no harm until the next
-// opening clears them.
-std::map<HTREEITEM, std::wstring> nodeNames;
+// The state of one chooser's tree, reached from the tree's window: the name of each
+// node as the listing gave it. Paths are made from these rather than from the nodes'
+// texts: a name that is not valid UTF-8 may not survive the trip through the tree's
+// texts, and the store path must name the folder byte for byte. Node handles are never
+// reused, so names of removed nodes do no harm until the chooser ends.
+struct ChooserTree {
+    std::map<HTREEITEM, std::wstring> nodeNames;
+};
 
 HWND TreeOf(HWND dialog) { return GetDlgItem(dialog, IDC_DIRECTORY_TREE); }
 
@@ -51,8 +54,11 @@ void RemoveChildren(HWND tree, HTREEITEM node) {
     }
 }
 
-std::wstring StorePathOfMainDialog() {
-    HWND box = GetDlgItem(appState.mainDialog.load(), IDC_STORE_PATH);
+// The store path box is the main dialog's, which owns the chooser.
+HWND StorePathBox(HWND dialog) { return GetDlgItem(GetParent(dialog), IDC_STORE_PATH); }
+
+std::wstring StorePathOf(HWND dialog) {
+    HWND box = StorePathBox(dialog);
     std::vector<WCHAR> text(size_t(GetWindowTextLengthW(box)) + 1, L'\0');
     GetWindowTextW(box, text.data(), int(text.size()));
     return text.data();
@@ -64,22 +70,26 @@ BOOL SetUpChooser(HWND dialog) {
                         WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                             TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
                         6, 6, 228, 258, dialog, HMENU(UINT_PTR(IDC_DIRECTORY_TREE)), appState.instance, nullptr);
-    nodeNames.clear();
     PopulateNode(tree, nullptr);
-    std::wstring storePath = StorePathOfMainDialog();
+    std::wstring storePath = StorePathOf(dialog);
     ExpandToPath(tree, storePath.empty() ? L"/" : storePath);
 
     HIMAGELIST images = ImageList_LoadImage(appState.instance, MAKEINTRESOURCEW(IDB_FOLDERS), FOLDER_IMAGE_WIDTH, 3,
                                             RGB(255, 255, 255), IMAGE_BITMAP, LR_DEFAULTCOLOR);
     SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(images));
 
-    return SetUpPocketDialog(dialog, IDR_CANCEL_OK_MENUBAR) ? TRUE : FALSE;
+    if (SetUpPocketDialog(dialog, IDR_CANCEL_OK_MENUBAR)) return TRUE;
+    // Refused by the shell: a dialog that was destroyed takes its tree's names along.
+    if (!IsWindow(dialog)) ForgetDialogRecord<ChooserTree>(tree);
+    return FALSE;
 }
 
-// The image list is the chooser's own; it goes with the dialog.
+// The image list and the nodes' names are the chooser's own; they go with the dialog.
 void EndChooser(HWND dialog) {
-    HIMAGELIST images = HIMAGELIST(SendMessageW(TreeOf(dialog), TVM_SETIMAGELIST, TVSIL_NORMAL, 0));
+    HWND tree = TreeOf(dialog);
+    HIMAGELIST images = HIMAGELIST(SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, 0));
     if (images) ImageList_Destroy(images);
+    ForgetDialogRecord<ChooserTree>(tree);
     EndDialog(dialog, 0);
 }
 
@@ -108,7 +118,7 @@ void ChooseSelectedFolder(HWND dialog) {
                                     std::to_wstring(MAX_DIRECTORY_CHARS) + L" characters.\n" + path);
         return;
     }
-    SetDlgItemTextW(appState.mainDialog.load(), IDC_STORE_PATH, path.c_str());
+    SetWindowTextW(StorePathBox(dialog), path.c_str());
     WriteSettingText(directorySetting, path);
     EndChooser(dialog);
 }
@@ -188,7 +198,7 @@ HTREEITEM InsertFolderNode(HWND tree, HTREEITEM parent, const std::wstring& name
     insert.item.iImage = IMAGE_CLOSED;
     insert.item.iSelectedImage = IMAGE_CLOSED_SELECTED;
     HTREEITEM node = HTREEITEM(SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert)));
-    if (node) nodeNames[node] = name;
+    if (node) DialogRecord<ChooserTree>(tree).nodeNames[node] = name;
     return node;
 }
 
@@ -202,8 +212,10 @@ void SetNodeImages(HWND tree, HTREEITEM node, int image, int selectedImage) {
 }
 
 std::wstring GetNodeText(HWND tree, HTREEITEM node) {
-    auto known = nodeNames.find(node);
-    if (known != nodeNames.end()) return known->second;
+    if (const ChooserTree* names = FindDialogRecord<ChooserTree>(tree)) {
+        auto known = names->nodeNames.find(node);
+        if (known != names->nodeNames.end()) return known->second;
+    }
     WCHAR text[MAX_PATH + 1] = {};
     TVITEMW item{};
     item.mask = TVIF_HANDLE | TVIF_TEXT;

@@ -14,6 +14,7 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "selection/dialog_records.h"
 #include "selection/pocket_dialog.h"
 
 namespace {
@@ -25,14 +26,24 @@ constexpr LONG BROWSER_FONT_HEIGHT = 22;
 
 bool AtRoot() { return browsePath == L"/"; }
 
-// The texts of the list's items, in the list's order. Entries are read from here rather
-// than from the list: a name that is not valid UTF-8 may not survive the trip through
-// the list's texts, and it must be chosen with its bytes unchanged.
-std::vector<std::wstring> browserItems;
+// The state of one open file browser.
+struct BrowserDialog {
+    // The texts of the list's items, in the list's order. Entries are read from here
+    // rather than from the list: a name that is not valid UTF-8 may not survive the trip
+    // through the list's texts, and it must be chosen with its bytes unchanged.
+    std::vector<std::wstring> items;
+};
 
-std::wstring ItemText(LRESULT index) {
-    if (index < 0 || size_t(index) >= browserItems.size()) return std::wstring();
-    return browserItems[size_t(index)];
+std::wstring ItemText(HWND dialog, LRESULT index) {
+    const BrowserDialog* browser = FindDialogRecord<BrowserDialog>(dialog);
+    if (browser == nullptr || index < 0 || size_t(index) >= browser->items.size()) return std::wstring();
+    return browser->items[size_t(index)];
+}
+
+// The items go with the dialog.
+void EndBrowser(HWND dialog) {
+    ForgetDialogRecord<BrowserDialog>(dialog);
+    EndDialog(dialog, 0);
 }
 
 void RefillBrowserList(HWND dialog) {
@@ -88,7 +99,7 @@ void EnterTappedDirectory(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
     LRESULT tapped = SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (tapped == LB_ERR) return;
-    std::wstring text = ItemText(tapped);
+    std::wstring text = ItemText(dialog, tapped);
     if (text.empty() || text.front() != DIRECTORY_MARKER) return;
 
     std::wstring entered = browsePath;
@@ -119,7 +130,7 @@ void AddMarkedEntries(HWND dialog) {
 
     std::wstring refused;
     for (int index : indexes) {
-        std::wstring name = ItemText(index);
+        std::wstring name = ItemText(dialog, index);
         if (!name.empty() && name.front() == DIRECTORY_MARKER) name.erase(0, 1);
         std::wstring wide = browsePath + name;
         std::string path = Narrow(wide);
@@ -149,10 +160,10 @@ INT_PTR BrowserDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                 case IDOK:
                 case IDM_OK:
                     AddMarkedEntries(dialog);
-                    EndDialog(dialog, 0);
+                    EndBrowser(dialog);
                     return TRUE;
                 case IDCANCEL:
-                case IDM_CANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDM_CANCEL: EndBrowser(dialog); return TRUE;
                 case IDC_BROWSER_LIST:
                     if (HIWORD(wParam) == LBN_DBLCLK) EnterTappedDirectory(dialog);
                     return TRUE;
@@ -168,7 +179,8 @@ INT_PTR BrowserDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 
 void FillBrowserList(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
-    browserItems.clear();
+    std::vector<std::wstring>& items = DialogRecord<BrowserDialog>(dialog).items;
+    items.clear();
     std::wstring pattern = browsePath + L"*";
     WIN32_FIND_DATAW entry{};
     HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
@@ -179,8 +191,7 @@ void FillBrowserList(HWND dialog) {
             std::wstring text = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? DIRECTORY_MARKER + name : name;
             // The list files the item in its sorted place and says where.
             LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, LPARAM(text.c_str()));
-            if (index >= 0 && size_t(index) <= browserItems.size())
-                browserItems.insert(browserItems.begin() + index, text);
+            if (index >= 0 && size_t(index) <= items.size()) items.insert(items.begin() + index, text);
         } while (FindNextFileW(listing, &entry));
         FindClose(listing);
     }

@@ -14,6 +14,7 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "selection/dialog_records.h"
 #include "selection/file_browser.h"
 #include "selection/pocket_dialog.h"
 
@@ -21,10 +22,14 @@ namespace {
 
 enum SelectionColumn { COLUMN_NAME = 0, COLUMN_SIZE = 1, COLUMN_PATH = 2 };
 
-// The path each row stands for, in row order. Delete takes the marked rows' paths from
-// here rather than from the cells: a name that is not valid UTF-8 may not survive the
-// trip through the list's texts, and it must be found with its bytes unchanged.
-std::vector<std::string> rowPaths;
+// The state of one open selection dialog.
+struct SelectionDialog {
+    // The path each row stands for, in row order. Delete takes the marked rows' paths
+    // from here rather than from the cells: a name that is not valid UTF-8 may not
+    // survive the trip through the list's texts, and it must be found with its bytes
+    // unchanged.
+    std::vector<std::string> rowPaths;
+};
 
 // The part of the path before its name, cut where FileNameOf cuts, so that the Path
 // column followed by the Name column reads as the whole path (a backslash is an
@@ -59,7 +64,7 @@ BOOL SetUpSelectionDialog(HWND dialog) {
     InsertColumn(list, COLUMN_NAME, IDS_NAME, 135);
     InsertColumn(list, COLUMN_SIZE, IDS_SIZE, 70);
     InsertColumn(list, COLUMN_PATH, IDS_PATH, 200);
-    FillSelectionList();
+    FillSelectionList(dialog);
     return TRUE;
 }
 
@@ -91,6 +96,7 @@ void RemoveFromSelection(const std::string& path) {
 // shows the result.
 void DeleteMarkedRows(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
+    const std::vector<std::string>& rowPaths = DialogRecord<SelectionDialog>(dialog).rowPaths;
     std::vector<std::string> marked;
     for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
          row >= 0 && size_t(row) < rowPaths.size();
@@ -99,11 +105,12 @@ void DeleteMarkedRows(HWND dialog) {
     for (const std::string& path : marked) RemoveFromSelection(path);
 }
 
-// The icons are the dialog's own; they go with it.
+// The icons and the rows' paths are the dialog's own; they go with it.
 void CloseSelectionDialog(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
     HIMAGELIST icons = HIMAGELIST(SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, 0));
     if (icons) ImageList_Destroy(icons);
+    ForgetDialogRecord<SelectionDialog>(dialog);
     EndDialog(dialog, 0);
 }
 
@@ -111,9 +118,9 @@ void AddThroughBrowser(HWND dialog) {
     HRSRC found = FindResourceW(appState.instance, MAKEINTRESOURCEW(IDD_BROWSER), RT_DIALOG);
     auto browserTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appState.instance, found));
     if (browserTemplate) DialogBoxIndirectParamW(appState.instance, browserTemplate, dialog, BrowserDialogProc, 0);
-    // Whatever reached another handler meanwhile, the list to refill is this one.
+    // This dialog stands in for the main dialog again, whatever handled messages meanwhile.
     appState.mainDialog = dialog;
-    FillSelectionList();
+    FillSelectionList(dialog);
 }
 
 }  // namespace
@@ -137,7 +144,7 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 case IDM_OK: CloseSelectionDialog(dialog); return TRUE;
                 case IDC_DELETE:
                     DeleteMarkedRows(dialog);
-                    FillSelectionList();
+                    FillSelectionList(dialog);
                     return TRUE;
                 case IDC_ADD: AddThroughBrowser(dialog); return TRUE;
             }
@@ -146,9 +153,10 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     return FALSE;
 }
 
-void FillSelectionList() {
-    HWND list = GetDlgItem(appState.mainDialog.load(), IDC_SELECTION_LIST);
+void FillSelectionList(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    std::vector<std::string>& rowPaths = DialogRecord<SelectionDialog>(dialog).rowPaths;
     rowPaths.clear();
     HIMAGELIST icons =
         ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_COLORDDB | ILC_MASK, 0, 1);

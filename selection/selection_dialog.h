@@ -8,8 +8,8 @@
 #include "platform/windef.h"
 
 INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Rebuilds the rows of the list of the dialog in appState.mainDialog from the selection.
-void FillSelectionList();
+// Rebuilds the rows of the selection dialog's list from the selection.
+void FillSelectionList(HWND dialog);
 // "0 B" for 0 and less, else the size in the largest unit it reaches, e.g. "1.09 KB".
 std::wstring FormatSize(int64_t size);
 // The shell's small icon for the path (folder, or the file's kind); the caller destroys it.

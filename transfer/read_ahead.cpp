@@ -31,53 +31,59 @@ void Prepare(const FileEntry& entry, PreparedFile& file) {
     CloseHandle(handle);
 }
 
-size_t ChunkCount(const ReadAhead& ahead) { return (ahead.files->size() + CHUNK_FILES - 1) / CHUNK_FILES; }
+}  // namespace
 
-void PrepareChunk(ReadAhead& ahead, size_t chunk) {
-    size_t end = std::min(ahead.files->size(), (chunk + 1) * CHUNK_FILES);
-    for (size_t i = chunk * CHUNK_FILES; i < end; ++i) Prepare((*ahead.files)[i], ahead.prepared[i]);
+ReadAhead::ReadAhead(const std::vector<FileEntry>& files) : files_(files) {
+    prepared_.resize(files.size());
+    chunkReady_.assign(ChunkCount(), false);
 }
 
-DWORD ReadChunks(LPVOID parameter) {
-    std::unique_ptr<std::shared_ptr<ReadAhead>> owner(static_cast<std::shared_ptr<ReadAhead>*>(parameter));
-    ReadAhead& ahead = **owner;
-    size_t chunks = ChunkCount(ahead);
-    std::unique_lock<std::mutex> held(ahead.lock);
+size_t ReadAhead::ChunkCount() const { return (files_.size() + CHUNK_FILES - 1) / CHUNK_FILES; }
+
+// Chunks are handed out under the lock and prepared outside it: each file's record is
+// written by one worker only, and read by the sender only once its chunk is ready.
+void ReadAhead::PrepareChunk(size_t chunk) {
+    size_t end = std::min(files_.size(), (chunk + 1) * CHUNK_FILES);
+    for (size_t i = chunk * CHUNK_FILES; i < end; ++i) Prepare(files_[i], prepared_[i]);
+}
+
+void ReadAhead::WorkOn() {
+    size_t chunks = ChunkCount();
+    std::unique_lock<std::mutex> held(lock_);
     for (;;) {
-        ahead.changed.wait(held, [&] {
-            return ahead.closing || (ahead.nextChunk < chunks && ahead.nextChunk < ahead.releasedChunks + CHUNKS_AHEAD);
-        });
-        if (ahead.closing) break;
-        size_t chunk = ahead.nextChunk++;
+        changed_.wait(held,
+                      [&] { return closing_ || (nextChunk_ < chunks && nextChunk_ < releasedChunks_ + CHUNKS_AHEAD); });
+        if (closing_) break;
+        size_t chunk = nextChunk_++;
         held.unlock();
-        PrepareChunk(ahead, chunk);
+        PrepareChunk(chunk);
         held.lock();
-        ahead.chunkReady[chunk] = true;
-        ahead.changed.notify_all();
+        chunkReady_[chunk] = true;
+        changed_.notify_all();
     }
-    --ahead.running;
-    ahead.changed.notify_all();
+    --running_;
+    changed_.notify_all();
+}
+
+DWORD ReadAhead::ReadChunks(LPVOID parameter) {
+    std::unique_ptr<std::shared_ptr<ReadAhead>> owner(static_cast<std::shared_ptr<ReadAhead>*>(parameter));
+    (*owner)->WorkOn();
     return 0;
 }
 
-}  // namespace
-
-std::shared_ptr<ReadAhead> StartReadAhead(const std::vector<FileEntry>& files, int count) {
-    auto ahead = std::make_shared<ReadAhead>();
-    ahead->files = &files;
-    ahead->prepared.resize(files.size());
-    ahead->chunkReady.assign(ChunkCount(*ahead), false);
+std::shared_ptr<ReadAhead> ReadAhead::Start(const std::vector<FileEntry>& files, int count) {
+    std::shared_ptr<ReadAhead> ahead(new ReadAhead(files));
     for (int i = 0; i < count; ++i) {
         auto* owner = new std::shared_ptr<ReadAhead>(ahead);
         {
-            std::lock_guard<std::mutex> held(ahead->lock);
-            ++ahead->running;
+            std::lock_guard<std::mutex> held(ahead->lock_);
+            ++ahead->running_;
         }
         HANDLE thread = CreateThread(nullptr, 0, ReadChunks, owner, 0, nullptr);
         if (thread == nullptr) {
             delete owner;
-            std::lock_guard<std::mutex> held(ahead->lock);
-            --ahead->running;
+            std::lock_guard<std::mutex> held(ahead->lock_);
+            --ahead->running_;
             break;
         }
         CloseHandle(thread);
@@ -85,32 +91,31 @@ std::shared_ptr<ReadAhead> StartReadAhead(const std::vector<FileEntry>& files, i
     return ahead;
 }
 
-PreparedFile& Take(ReadAhead& ahead, size_t index) {
+PreparedFile& ReadAhead::Take(size_t index) {
     size_t chunk = index / CHUNK_FILES;
-    std::unique_lock<std::mutex> held(ahead.lock);
-    if (chunk > 0 && ahead.releasedChunks < chunk) {
+    std::unique_lock<std::mutex> held(lock_);
+    if (chunk > 0 && releasedChunks_ < chunk) {
         // The sender is past the chunks before this one: their contents can go.
-        for (size_t i = ahead.releasedChunks * CHUNK_FILES; i < chunk * CHUNK_FILES; ++i) {
-            ahead.prepared[i].content = std::string();
-        }
-        ahead.releasedChunks = chunk;
-        ahead.changed.notify_all();
+        for (size_t i = releasedChunks_ * CHUNK_FILES; i < chunk * CHUNK_FILES; ++i)
+            prepared_[i].content = std::string();
+        releasedChunks_ = chunk;
+        changed_.notify_all();
     }
-    if (ahead.running == 0 && !ahead.chunkReady[chunk] && ahead.nextChunk <= chunk) {
+    if (running_ == 0 && !chunkReady_[chunk] && nextChunk_ <= chunk) {
         // No worker: prepare it here.
-        ahead.nextChunk = chunk + 1;
+        nextChunk_ = chunk + 1;
         held.unlock();
-        PrepareChunk(ahead, chunk);
+        PrepareChunk(chunk);
         held.lock();
-        ahead.chunkReady[chunk] = true;
+        chunkReady_[chunk] = true;
     }
-    ahead.changed.wait(held, [&] { return bool(ahead.chunkReady[chunk]); });
-    return ahead.prepared[index];
+    changed_.wait(held, [&] { return bool(chunkReady_[chunk]); });
+    return prepared_[index];
 }
 
-void EndReadAhead(ReadAhead& ahead) {
-    std::unique_lock<std::mutex> held(ahead.lock);
-    ahead.closing = true;
-    ahead.changed.notify_all();
-    ahead.changed.wait(held, [&] { return ahead.running == 0; });
+void ReadAhead::End() {
+    std::unique_lock<std::mutex> held(lock_);
+    closing_ = true;
+    changed_.notify_all();
+    changed_.wait(held, [&] { return running_ == 0; });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/send_list.h"
+#include "platform/windef.h"
 
 constexpr int64_t READ_AHEAD_FILE_MAX = 64 * 1024;  // larger files are left to the sender
 
@@ -25,23 +26,38 @@ struct PreparedFile {
     std::string content;  // what was read; shorter than size when the file ended early
 };
 
-struct ReadAhead {
-    const std::vector<FileEntry>* files = nullptr;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<PreparedFile> prepared;  // one per file
-    std::vector<bool> chunkReady;
-    size_t nextChunk = 0;       // the next chunk a worker takes
-    size_t releasedChunks = 0;  // chunks the sender is done with
-    int running = 0;            // workers that have not ended
-    bool closing = false;
-};
+// One batch's read-ahead. Only the sender's thread calls Take and End; the workers and
+// the sender meet under the object's own lock.
+class ReadAhead {
+public:
+    // Starts count workers over files (which must stay unchanged until End). Without
+    // workers (none could start) Take prepares each file itself.
+    static std::shared_ptr<ReadAhead> Start(const std::vector<FileEntry>& files, int count);
 
-// Starts count workers over files (which must stay unchanged until EndReadAhead).
-// Without workers (none could start) Take prepares each file itself.
-std::shared_ptr<ReadAhead> StartReadAhead(const std::vector<FileEntry>& files, int count);
-// The file at index, in list order; waits until it is prepared. Once taken, the
-// entries before index may be released.
-PreparedFile& Take(ReadAhead& ahead, size_t index);
-// Stops the workers and waits until they have ended.
-void EndReadAhead(ReadAhead& ahead);
+    // The file at index, in list order; waits until it is prepared. Indexes are taken
+    // in ascending order: once one is taken, the contents of the chunks before its
+    // chunk are released, and the reference stays good until the next Take.
+    PreparedFile& Take(size_t index);
+    // Stops the workers and waits until they have ended.
+    void End();
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+private:
+    explicit ReadAhead(const std::vector<FileEntry>& files);
+    static DWORD ReadChunks(LPVOID parameter);  // a worker; parameter: a shared_ptr it owns
+    size_t ChunkCount() const;
+    void PrepareChunk(size_t chunk);
+    void WorkOn();
+
+    const std::vector<FileEntry>& files_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<PreparedFile> prepared_;  // one per file
+    std::vector<bool> chunkReady_;
+    size_t nextChunk_ = 0;       // the next chunk a worker takes
+    size_t releasedChunks_ = 0;  // chunks the sender is done with
+    int running_ = 0;            // workers that have not ended
+    bool closing_ = false;
+};

@@ -7,9 +7,12 @@
 // read the small files ahead. A file is opened before its record is sent, so a file
 // that cannot be opened is left out whole; a file that ends before its announced size
 // ends the batch (both sides then report the failure), and of a file that grew only
-// the announced size is sent.
+// the announced size is sent. "Transfer complete." is shown only once the receiver has
+// closed the connection after the last byte: bytes handed to the system may still take
+// a long while to arrive.
 #include "transfer/sender.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -34,7 +37,7 @@ namespace {
 
 // Bytes gathered before they are handed on to be sent.
 constexpr size_t OUTGOING_PIECE = 1024 * 1024;
-constexpr int READ_WORKERS = 4;
+constexpr int READ_WORKERS_MAX = 4;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
 std::atomic<bool> batchRunning{false};
@@ -89,6 +92,16 @@ bool Gather(Outgoing& out, const std::string& text) {
     return true;
 }
 
+// Read-ahead workers that fit the machine. The sender's own thread and its sending
+// thread keep two cores busy already; on a machine with few cores more readers would
+// only take turns with them (and with the receiver, where it runs on the same
+// machine), so there the sender's thread reads the small files itself.
+int ReadWorkers() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return std::clamp(int(info.dwNumberOfProcessors) - 2, 0, READ_WORKERS_MAX);
+}
+
 enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
 
 // Sends a file that was read ahead: its record, then what was read of it.
@@ -140,11 +153,11 @@ bool SendBatch(Outgoing& out, const SendList& list) {
     // The rate counts file content only, from the first file record on.
     StartMeter(out.meter, out.meter.window, IDS_SENDING_RATE, list.totalBytes, 0);
     bool whole = true;
-    std::shared_ptr<ReadAhead> ahead = StartReadAhead(list.files, READ_WORKERS);
+    std::shared_ptr<ReadAhead> ahead = ReadAhead::Start(list.files, ReadWorkers());
     for (size_t i = 0; i < list.files.size(); ++i) {
         if (appState.stopRequested.load() || out.failed) break;
         const FileEntry& entry = list.files[i];
-        PreparedFile& file = Take(*ahead, i);
+        PreparedFile& file = ahead->Take(i);
         FileOutcome outcome = file.large ? SendFile(out, entry) : SendPrepared(out, entry, file);
         if (outcome == FILE_LEFT_OUT) whole = false;
         if (outcome == BATCH_ENDS) {
@@ -152,7 +165,7 @@ bool SendBatch(Outgoing& out, const SendList& list) {
             break;
         }
     }
-    EndReadAhead(*ahead);
+    ahead->End();
     if (!appState.stopRequested.load()) Flush(out);
     return EndOutgoing(out) && whole;
 }
@@ -168,6 +181,21 @@ std::string RecipientText(HWND window) {
     WCHAR text[ADDRESS_MAX_CHARACTERS + 1];
     UINT length = GetDlgItemTextW(window, IDC_RECIPIENT, text, ADDRESS_MAX_CHARACTERS + 1);
     return Narrow(std::wstring(text, length));
+}
+
+// The last byte handed to the system is not the last byte stored: the batch has arrived
+// once the receiver, having read to the end of the stream, closes the connection. The
+// sending side is shut down so that the receiver sees the stream's end; whatever it
+// sends meanwhile is read and dropped. Stop closes the socket, which ends the wait at
+// once. false when the connection broke instead of being closed in order.
+bool AwaitReceiverClose(SOCKET s) {
+    if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
+    char dropped[512];
+    for (;;) {
+        int got = recv(s, dropped, int(sizeof dropped), 0);
+        if (got == 0) return true;
+        if (got == SOCKET_ERROR) return false;
+    }
 }
 
 // Ends the batch: the connection closed (unless Stop took it first), unattended mode
@@ -210,8 +238,10 @@ DWORD SendThread(LPVOID parameter) {
     appState.stopRequested.store(false);
     appState.sendList = SendList();
 
+    // Paths the analysis had to leave out (too long to be sent) make the batch short.
+    bool listWhole = true;
     std::shared_ptr<SendList> list =
-        RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>());
+        RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>(), &listWhole);
     if (!list || appState.stopRequested.load()) {
         // Cancelled: "Preparing..." stays, nothing is sent.
         EndBatch();
@@ -251,9 +281,10 @@ DWORD SendThread(LPVOID parameter) {
     ShowStatusText(window, IDS_SENDING);
     Outgoing out;
     out.meter.window = window;
-    bool whole = StartOutgoing(out, s) && SendBatch(out, sendList);
+    bool whole = StartOutgoing(out, s) && SendBatch(out, sendList) && listWhole;
+    bool arrived = !out.failed && !appState.stopRequested.load() && AwaitReceiverClose(s);
     if (!appState.stopRequested.load()) {
-        if (whole && out.meter.done == sendList.totalBytes) {
+        if (whole && arrived && out.meter.done == sendList.totalBytes) {
             if (sendList.totalBytes == 0) ShowProgress(out.meter, 100);
             ShowStatusText(window, IDS_TRANSFER_COMPLETE);
         } else {

@@ -1,6 +1,7 @@
 // The sender, read by a peer that listens on the transfer port and checks the stream
 // against the test's own bytes.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <map>
@@ -203,8 +204,9 @@ TEST_F(Sender, LeavesOutFilesThatVanishedOrCannotBeOpened) {
 }
 
 TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
-    // Small files are read ahead of the sender, large ones by it: both ways end alike.
-    for (size_t size : {size_t(1000), size_t(100000)}) {
+    // Small files are read ahead of the sender, large ones by it (one larger than a
+    // piece of the outgoing stream among them): all ways end alike.
+    for (size_t size : {size_t(1000), size_t(100000), size_t(2 * 1024 * 1024)}) {
         SCOPED_TRACE(size);
         WriteWholeFile(files.path / "short", std::string(size, 's'));
         WriteWholeFile(files.path / "after", "after");
@@ -291,6 +293,111 @@ TEST_F(Sender, StopBreaksOffALargeSend) {
     EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
     EXPECT_TRUE(ControlEnabled(IDC_SEND));
     EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
+}
+
+TEST_F(Sender, SaysCompleteOnlyOnceTheReceiverHasReadEverythingAndClosed) {
+    // More than the system holds on the way, read slowly, and the peer lingers before it
+    // closes: bytes handed to the system are not bytes arrived.
+    std::string content = PatternBytes(4 * 1024 * 1024, 7);
+    WriteWholeFile(files.path / "big", content);
+    std::string bytes;
+    std::atomic<bool> closing{false};
+    std::thread peer([&] {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        char piece[16 * 1024];
+        for (;;) {
+            int got = recv(s, piece, int(sizeof piece), 0);
+            if (got <= 0) break;
+            bytes.append(piece, size_t(got));
+            Sleep(1);
+        }
+        Sleep(300);
+        closing.store(true);
+        closesocket(s);
+    });
+    appState.selection = {(files.path / "big").string()};
+    StartSend();
+    bool ended = PumpUntil([] { return !SendRunning(); });
+    bool closedFirst = closing.load();
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(closedFirst) << "the result was shown before the receiver had closed";
+    EXPECT_EQ(ControlText(IDC_STATUS), COMPLETE);
+    EXPECT_TRUE(Parse(bytes).records.size() == 1 && Parse(bytes).records[0].content == content);
+}
+
+TEST_F(Sender, StopBreaksTheWaitForAReceiverThatNeverCloses) {
+    WriteWholeFile(files.path / "a", "aaaa");
+    std::atomic<bool> readAll{false}, stopped{false};
+    std::thread peer([&] {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        ReceiveUntilClosed(s);  // the sending side's shutdown ends it
+        readAll.store(true);
+        while (!stopped.load()) Sleep(1);
+        closesocket(s);
+    });
+    appState.selection = {(files.path / "a").string()};
+    StartSend();
+    ASSERT_TRUE(PumpUntil([&] { return readAll.load(); }));
+    platform_testing::PumpFor(100);
+    EXPECT_TRUE(SendRunning()) << "the batch waits for the receiver to close";
+    EXPECT_NE(ControlText(IDC_STATUS), COMPLETE);
+    PressStop();
+    bool ended = PumpUntil([] { return !SendRunning(); });
+    stopped.store(true);
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+}
+
+TEST_F(Sender, EndsShortAndSaysWhichPathsWereTooLong) {
+    // A folder whose files' full paths are longer than 260 characters, beside one that fits.
+    fs::path deep = files.path / "Deep" / std::string(100, 'd') / std::string(100, 'e');
+    fs::path tooLong = deep / ("long" + std::string(60, 'x'));
+    ASSERT_GT(tooLong.string().size(), 260u);
+    WriteWholeFile(tooLong, "12345");
+    WriteWholeFile(deep / ("also" + std::string(60, 'y')), "678");
+    WriteWholeFile(files.path / "Deep/fits", "ok");
+    ReadStream stream = Parse(Send({files.path / "Deep"}, NOT_ALL));
+    ASSERT_TRUE(stream.wellFormed);
+    // The sizes of the files left out count: the receiver finds the batch short too.
+    EXPECT_EQ(stream.opening["Total"], "10");
+    std::vector<std::string> sent;
+    for (ReadRecord& record : stream.records)
+        if (record.fields["Type"] == "file") sent.push_back(record.fields["Name"]);
+    EXPECT_EQ(sent, (std::vector<std::string>{"fits"}));
+    ASSERT_EQ(Boxes().size(), 1u) << "one box for the batch";
+    EXPECT_EQ(Boxes()[0].caption, L"Error!");
+    EXPECT_NE(Boxes()[0].text.find(tooLong.wstring()), std::wstring::npos);
+}
+
+TEST_F(Sender, SendsWholeOnAMachineWithTwoCores) {
+    // On two cores the sender starts no read-ahead workers and reads every file itself.
+    cpu_set_t before, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::map<std::string, std::string> written;
+    for (int i = 0; i < 150; ++i) {
+        std::string name = "f" + std::to_string(i);
+        written["Many/" + name] = PatternBytes(size_t(i * 37), unsigned(i));
+        WriteWholeFile(files.path / "Many" / name, written["Many/" + name]);
+    }
+    written["Many/large"] = PatternBytes(3 * 1024 * 1024, 9);
+    WriteWholeFile(files.path / "Many/large", written["Many/large"]);
+    ReadStream stream = Parse(Send({files.path / "Many"}, COMPLETE));
+    sched_setaffinity(0, sizeof before, &before);
+    ASSERT_TRUE(stream.wellFormed);
+    std::map<std::string, std::string> sent;
+    for (ReadRecord& record : stream.records)
+        if (record.fields["Type"] == "file") sent[record.fields["Directory"] + record.fields["Name"]] = record.content;
+    EXPECT_TRUE(sent == written);
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ void Start(Instance& instance, const std::string& netns) {
     setenv("XDG_CACHE_HOME", (instance.home / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (instance.home / "runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("PELICAN_NETWORK_GIVEN", "1", 1);  // the driver is this host: it stays in the namespace
     setenv("PELICAN_E2E_ROLE", "discover", 1);
     setenv("PELICAN_E2E_PATH", ((instance.home / "store").string() + "/").c_str(), 1);
     setenv("PELICAN_E2E_COMMANDS", (instance.home / "commands").c_str(), 1);
