@@ -16,58 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/tests/support/hosts.h"
+
 namespace fs = std::filesystem;
+
+using namespace e2e;
 
 namespace {
 
 const char* const ADDRESS_A = "10.29.5.1";
 const char* const ADDRESS_B = "10.29.5.2";
-
-int Shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Beside this test's program in the build, unless PELICAN_E2E_DRIVER names it.
-std::string DriverPath() {
-    const char* path = std::getenv("PELICAN_E2E_DRIVER");
-    if (path != nullptr && *path != '\0') return path;
-    std::error_code error;
-    fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "pelican_e2e_driver";
-    return !error && fs::exists(beside) ? beside.string() : "";
-}
-
-// Namespaces a and b with the two addresses on the ends of a veth pair.
-class TwoHosts {
-public:
-    TwoHosts() : a_("pc-disc-a-" + std::to_string(getpid())), b_("pc-disc-b-" + std::to_string(getpid())) {}
-    ~TwoHosts() {
-        Shell("ip netns del " + a_ + " 2>/dev/null");
-        Shell("ip netns del " + b_ + " 2>/dev/null");
-    }
-    bool Make() {
-        const std::string va = "pcda" + std::to_string(getpid() % 100000),
-                          vb = "pcdb" + std::to_string(getpid() % 100000);
-        return Shell("ip netns add " + a_) == 0 && Shell("ip netns add " + b_) == 0 &&
-               Shell("ip link add " + va + " type veth peer name " + vb) == 0 &&
-               Shell("ip link set " + va + " netns " + a_) == 0 && Shell("ip link set " + vb + " netns " + b_) == 0 &&
-               Shell("ip -n " + a_ + " addr add " + ADDRESS_A + "/24 dev " + va) == 0 &&
-               Shell("ip -n " + b_ + " addr add " + ADDRESS_B + "/24 dev " + vb) == 0 &&
-               Shell("ip -n " + a_ + " link set " + va + " up") == 0 &&
-               Shell("ip -n " + b_ + " link set " + vb + " up") == 0 && Shell("ip -n " + a_ + " link set lo up") == 0 &&
-               Shell("ip -n " + b_ + " link set lo up") == 0;
-    }
-    const std::string& a() const { return a_; }
-    const std::string& b() const { return b_; }
-
-private:
-    std::string a_, b_;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // One instance: its home, its log and the commands file its driver follows.
 struct Instance {
@@ -103,46 +61,13 @@ struct Instance {
 };
 
 void Start(Instance& instance, const std::string& netns) {
-    fs::create_directories(instance.home / "config");
-    fs::create_directories(instance.home / "cache");
-    fs::create_directories(instance.home / "runtime");
     fs::create_directories(instance.home / "store");
-    chmod((instance.home / "runtime").c_str(), 0700);
     std::ofstream(instance.home / "commands").close();
-    std::string driver = DriverPath();
-    instance.pid = fork();
-    if (instance.pid != 0) return;
-    setenv("HOME", instance.home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (instance.home / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (instance.home / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (instance.home / "runtime").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("PELICAN_NETWORK_GIVEN", "1", 1);  // the driver is this host: it stays in the namespace
-    setenv("PELICAN_E2E_ROLE", "discover", 1);
-    setenv("PELICAN_E2E_PATH", ((instance.home / "store").string() + "/").c_str(), 1);
-    setenv("PELICAN_E2E_COMMANDS", (instance.home / "commands").c_str(), 1);
-    FILE* out = std::freopen(instance.Log().c_str(), "w", stdout);
-    if (out) dup2(fileno(stdout), 2);
-    std::vector<std::string> all = {"ip", "netns", "exec", netns, driver, "--gtest_filter=Driver.Discover"};
-    std::vector<char*> argv;
-    for (auto& s : all) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execvp("ip", argv.data());
-    _exit(127);
-}
-
-bool WaitFor(pid_t pid, int timeoutSeconds, int* exitCode) {
-    for (int i = 0; i < timeoutSeconds * 10; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return true;
-        }
-        usleep(100 * 1000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
+    instance.pid = StartDriver(netns, instance.home,
+                               {{"PELICAN_E2E_ROLE", "discover"},
+                                {"PELICAN_E2E_PATH", (instance.home / "store").string() + "/"},
+                                {"PELICAN_E2E_COMMANDS", (instance.home / "commands").string()}},
+                               "Driver.Discover", instance.Log());
 }
 
 }  // namespace
@@ -152,7 +77,7 @@ TEST(TwoHostsDiscovery, InstancesFillEachOthersRecipientBox) {
     if (Shell("command -v ip >/dev/null") != 0) GTEST_SKIP() << "needs iproute2's ip for the network namespaces";
     ASSERT_FALSE(DriverPath().empty()) << "the e2e driver is built beside this test, or PELICAN_E2E_DRIVER names it";
 
-    TwoHosts hosts;
+    TwoHosts hosts("disc", ADDRESS_A, ADDRESS_B);
     ASSERT_TRUE(hosts.Make()) << "could not make the network namespaces";
     fs::path work = fs::temp_directory_path() / ("pelican-discovery-" + std::to_string(getpid()));
     fs::remove_all(work);
