@@ -30,7 +30,9 @@ struct AppState {
     std::atomic<SOCKET> receiveSocket{INVALID_SOCKET};  // the storing receive's connection; Stop takes and closes it
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> receiving{false};  // a receive is storing; taken by exchange
-    int32_t runId = 0;
+    // Drawn at each start; atomic because a test starts the program twice in one process,
+    // while a discovery receiver of the first start may still be reading it.
+    std::atomic<int32_t> runId{0};
     int32_t selectedFiles = 0;    // user-interface thread only
     int32_t selectedFolders = 0;  // user-interface thread only
     // The send list of the batch being sent (files, directories, totalBytes); written by

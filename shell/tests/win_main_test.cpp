@@ -34,8 +34,8 @@ TEST_F(WinMainTest, TheFirstStartRunsTheMainDialogOnAFreshStateAndExitEndsItWith
                 appState.advert == nullptr;
         EXPECT_EQ(appState.instance, &programResources);
         EXPECT_NE(appState.backlightEvent, nullptr);
-        EXPECT_GE(appState.runId, 1);
-        EXPECT_LE(appState.runId, 10000000);
+        EXPECT_GE(appState.runId.load(), 1);
+        EXPECT_LE(appState.runId.load(), 10000000);
         // What a second start would find.
         EXPECT_EQ(FindWindowW(L"Dialog", L"Pelican Courier"), dialog);
         SettleReceiver(dialog);
