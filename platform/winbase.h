@@ -87,3 +87,26 @@ BOOL GetFileSizeEx(HANDLE file, LONGLONG* size);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile);
 BOOL CreateDirectoryA(LPCSTR path, void* security);
+
+// What the handle of an open file says of it: attributes, size now and the number of
+// names it has (0 once it was removed while open).
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+
+// Opens a file to store received content in, replacing it: a new file, or an existing
+// regular file emptied. Anything else of that name (a directory, a FIFO, a socket, a
+// device) is refused at once with ERROR_ACCESS_DENIED and never opened, so the call
+// never blocks and nothing but a regular file is written. Asks the fault hook as
+// CreateFileA does (CALL_CREATE_FILE).
+HANDLE CreateFileForStoringA(LPCSTR path);
