@@ -362,3 +362,27 @@ HANDLE CreateFileForStoringA(LPCSTR path) {
     SetLastError(ERROR_SUCCESS);
     return handle;
 }
+
+BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written) {
+    if (written != nullptr) *written = 0;
+    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    if (record == nullptr) return FALSE;
+    if (int fault = InjectedFault(platform_testing::CALL_WRITE_FILE)) {
+        FailWith(fault);
+        return FALSE;
+    }
+    const char* in = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < toWrite) {
+        ssize_t put = ::pwrite(record->fd, in + done, toWrite - done, off_t(offset) + off_t(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (written != nullptr) *written = done;
+            FailWith(put < 0 ? errno : ENOSPC);
+            return FALSE;
+        }
+        done += static_cast<DWORD>(put);
+    }
+    if (written != nullptr) *written = done;
+    return TRUE;
+}

@@ -110,3 +110,9 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 // never blocks and nothing but a regular file is written. Asks the fault hook as
 // CreateFileA does (CALL_CREATE_FILE).
 HANDLE CreateFileForStoringA(LPCSTR path);
+
+// Writes the whole buffer at that offset of the file, leaving the file position alone,
+// so several threads may write one file at different offsets at once. Continues short
+// counts and interrupted calls, as WriteFile does, and asks the fault hook as it does
+// (CALL_WRITE_FILE).
+BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written);

@@ -29,20 +29,32 @@ struct Chunk {
     std::atomic<int> users{0};  // the reader while it fills it, and each piece in it
 };
 
-// One file on its way to the disk; owned by the pieces until the last is written.
+// One file on its way to the disk. A file of one piece is stored by the worker of its
+// path alone; the pieces of a longer one are spread over every worker, each written at
+// its offset once the file is open, and whoever stores its last outstanding piece
+// closes it.
 struct StoredFile {
+    explicit StoredFile(const std::string& name) : path(name) {}
     std::string path;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool failed = false;
+    HANDLE handle = INVALID_HANDLE_VALUE;  // set by the opening piece, before opened
+    bool spread = false;                   // written by the reader before the file's pieces are handed over
+    std::atomic<bool> opened{false};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> closed{false};
+    std::atomic<int> holds{1};  // pieces in flight besides the last one, plus the last one
+    // An earlier file of the same name that was spread and is maybe still being
+    // written: this one is opened (emptied) only once that one is closed.
+    std::shared_ptr<StoredFile> before;
 };
 
 struct Piece {
-    StoredFile* file;
+    std::shared_ptr<StoredFile> file;
     Chunk* chunk;  // null for a piece without bytes
     size_t offset;
     size_t length;
+    int64_t at;  // where in the file
     bool first;  // opens the file
-    bool last;   // closes it
+    bool last;   // the file's last piece
 };
 
 struct Worker {
@@ -67,14 +79,22 @@ struct StoreWorkers::State {
     std::vector<Chunk*> freeChunks;
     size_t chunkLimit = 1;
 
+    // Opening and closing of spread files, for the pieces that wait for them.
+    std::mutex fileLock;
+    std::condition_variable fileChanged;
+
     // The reader's side.
     Chunk* current = nullptr;
     size_t used = 0;
-    StoredFile* file = nullptr;
-    Worker* fileWorker = nullptr;
+    std::shared_ptr<StoredFile> file;
+    size_t fileWorker = 0;      // the worker of the file's path: it opens the file
+    size_t nextWorker = 0;      // the worker of the file's next piece
     size_t fileStart = 0;       // where the file's bytes not yet cut into a piece begin
+    int64_t fileAt = 0;         // the file offset of those bytes
     bool firstPending = false;  // the file's opening piece is still to be cut
     bool filesSinceIdle = false;
+    // Spread files that may still be open, for a later file of the same name.
+    std::vector<std::shared_ptr<StoredFile>> spreadFiles;
 
     void ReleaseChunk(Chunk* chunk) {
         if (chunk == nullptr || chunk->users.fetch_sub(1) != 1) return;
@@ -83,30 +103,59 @@ struct StoreWorkers::State {
         poolChanged.notify_all();
     }
 
-    void Store(const Piece& piece) {
-        StoredFile& f = *piece.file;
-        if (piece.first) {
-            f.handle = CreateFileForStoringA(f.path.c_str());
-            if (f.handle == INVALID_HANDLE_VALUE) f.failed = true;
-        }
-        if (piece.length > 0 && f.handle != INVALID_HANDLE_VALUE && !f.failed) {
-            DWORD written = 0;
-            if (!WriteFile(f.handle, piece.chunk->bytes.get() + piece.offset, DWORD(piece.length), &written, nullptr) ||
-                written != DWORD(piece.length)) {
-                f.failed = true;
-            }
-        }
-        ReleaseChunk(piece.chunk);
-        if (!piece.last) return;
+    void Announce(std::atomic<bool>& flag) {
+        std::lock_guard<std::mutex> held(fileLock);
+        flag.store(true);
+        fileChanged.notify_all();
+    }
+
+    void AwaitFlag(std::atomic<bool>& flag) {
+        if (flag.load()) return;
+        std::unique_lock<std::mutex> held(fileLock);
+        fileChanged.wait(held, [&] { return flag.load(); });
+    }
+
+    void Close(StoredFile& f) {
         if (f.handle != INVALID_HANDLE_VALUE) {
             // A file whose name went while it was written (its folder removed) is not
             // stored, though every write succeeded.
             BY_HANDLE_FILE_INFORMATION information;
-            if (!GetFileInformationByHandle(f.handle, &information) || information.nNumberOfLinks == 0) f.failed = true;
-            if (!CloseHandle(f.handle)) f.failed = true;
+            if (!GetFileInformationByHandle(f.handle, &information) || information.nNumberOfLinks == 0) {
+                f.failed.store(true);
+            }
+            if (!CloseHandle(f.handle)) f.failed.store(true);
         }
-        if (f.failed) failed.store(true);
-        delete piece.file;
+        if (f.failed.load()) failed.store(true);
+        if (f.spread) Announce(f.closed);
+    }
+
+    void Store(const Piece& piece) {
+        StoredFile& f = *piece.file;
+        if (piece.first) {
+            if (f.before) {
+                AwaitFlag(f.before->closed);
+                f.before.reset();
+            }
+            f.handle = CreateFileForStoringA(f.path.c_str());
+            if (f.handle == INVALID_HANDLE_VALUE) f.failed.store(true);
+            if (f.spread) {
+                Announce(f.opened);
+            } else {
+                f.opened.store(true);
+            }
+        } else {
+            AwaitFlag(f.opened);
+        }
+        if (piece.length > 0 && f.handle != INVALID_HANDLE_VALUE && !f.failed.load()) {
+            DWORD written = 0;
+            if (!WriteFileAt(f.handle, piece.chunk->bytes.get() + piece.offset, DWORD(piece.length), piece.at,
+                             &written) ||
+                written != DWORD(piece.length)) {
+                f.failed.store(true);
+            }
+        }
+        ReleaseChunk(piece.chunk);
+        if (f.holds.fetch_sub(1) == 1) Close(f);
     }
 
     void HandOver(Worker& w) {
@@ -127,18 +176,29 @@ struct StoreWorkers::State {
         for (auto& w : workers) HandOver(*w);
     }
 
-    // Queues the piece for its worker (or stores it here when there is none).
+    // Queues the piece for its worker (or stores it here when there is none): the
+    // opening piece for the worker of the path, the pieces after it for each worker in
+    // turn.
     void Cut(size_t length, bool last) {
-        Piece piece{file, length > 0 ? current : nullptr, fileStart, length, firstPending, last};
+        if (firstPending && !last) {
+            file->spread = true;
+            spreadFiles.push_back(file);
+        }
+        if (!last) file->holds.fetch_add(1);
+        Piece piece{file, length > 0 ? current : nullptr, fileStart, length, fileAt, firstPending, last};
         if (piece.chunk != nullptr) piece.chunk->users.fetch_add(1);
+        size_t worker = firstPending ? fileWorker : nextWorker;
         firstPending = false;
         fileStart = used;
-        if (fileWorker == nullptr) {
+        fileAt += int64_t(length);
+        if (workers.empty()) {
             Store(piece);
             return;
         }
-        fileWorker->outbox.push_back(piece);
-        if (fileWorker->outbox.size() >= BATCH_PIECES) HandOver(*fileWorker);
+        nextWorker = (worker + 1) % workers.size();
+        Worker& w = *workers[worker];
+        w.outbox.push_back(std::move(piece));
+        if (w.outbox.size() >= BATCH_PIECES) HandOver(w);
     }
 
     Chunk* TakeChunk() {
@@ -246,9 +306,17 @@ bool StoreWorkers::MakeDirectory(const std::string& path) {
 void StoreWorkers::BeginFile(const std::string& path) {
     State& s = *state_;
     if (s.file != nullptr) EndFile();
-    s.file = new StoredFile{path};
-    s.fileWorker = s.workers.empty() ? nullptr : s.workers[std::hash<std::string>()(path) % s.workers.size()].get();
+    s.file = std::make_shared<StoredFile>(path);
+    if (!s.spreadFiles.empty()) {
+        auto gone = [](const std::shared_ptr<StoredFile>& f) { return f->closed.load(); };
+        s.spreadFiles.erase(std::remove_if(s.spreadFiles.begin(), s.spreadFiles.end(), gone), s.spreadFiles.end());
+        for (const auto& earlier : s.spreadFiles) {
+            if (earlier->path == path) s.file->before = earlier;
+        }
+    }
+    s.fileWorker = s.workers.empty() ? 0 : std::hash<std::string>()(path) % s.workers.size();
     s.fileStart = s.used;
+    s.fileAt = 0;
     s.firstPending = true;
     s.filesSinceIdle = true;
 }
@@ -271,8 +339,7 @@ void StoreWorkers::EndFile() {
     State& s = *state_;
     if (s.file == nullptr) return;
     s.Cut(s.used - s.fileStart, true);
-    s.file = nullptr;
-    s.fileWorker = nullptr;
+    s.file.reset();
 }
 
 bool StoreWorkers::Finish() {
