@@ -61,6 +61,11 @@ struct Reception {
     std::unique_ptr<StoreWorkers> store;  // made with the first record that stores
     bool showResult = true;
     bool allStored = true;  // every file of the stream was written whole
+    // The Directory value of the last file record, and what it was split into.
+    bool folderKnown = false;
+    bool folderAccepted = false;
+    std::string folderValue;
+    std::vector<std::string> folderComponents;
 };
 
 StoreWorkers& StoreOf(Reception& r) {
@@ -162,13 +167,17 @@ void MakeDirectories(Reception& r, const StreamRecord& record) {
 }
 
 // The file's place under the store path; empty when its Name or Directory is refused.
-std::string FilePathOf(const Reception& r, const StreamRecord& record) {
+// The files of one folder follow each other, so the last Directory value is kept split.
+std::string FilePathOf(Reception& r, const StreamRecord& record) {
     std::string name = Utf8ToLocal(record.name);
-    std::vector<std::string> components;
-    if (!IsAcceptableName(name) || !DirectoryComponents(Utf8ToLocal(record.directory), components)) {
-        return std::string();
+    if (!IsAcceptableName(name)) return std::string();
+    if (!r.folderKnown || record.directory != r.folderValue) {
+        r.folderValue = record.directory;
+        r.folderAccepted = DirectoryComponents(Utf8ToLocal(record.directory), r.folderComponents);
+        r.folderKnown = true;
     }
-    return JoinStorePath(r.storePath, components, components.size(), name);
+    if (!r.folderAccepted) return std::string();
+    return JoinStorePath(r.storePath, r.folderComponents, r.folderComponents.size(), name);
 }
 
 // Stores one file's content. A file that is refused, cannot be opened or fails to be

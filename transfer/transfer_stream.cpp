@@ -114,7 +114,7 @@ int ReadContent(StreamReader& reader, char* out, int max) {
     return got;
 }
 
-int64_t ParseDecimal64(const std::string& text) {
+int64_t ParseDecimal64(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
@@ -142,19 +142,22 @@ namespace {
 // Calls field(key, value) for every line of the block, following the reading rules:
 // a key up to the colon, a value up to the newline, parsing ending at a line whose
 // colon or newline is missing or stands at the line's start.
+// The key and value are views into the block: nothing is copied but the values that
+// are kept.
 template <typename Field>
 void ForEachField(const std::string& block, bool closedEnd, Field field) {
-    size_t length = block.size();
+    std::string_view text(block);
+    size_t length = text.size();
     size_t p = 0;
     while (p < length) {
-        size_t newline = block.find('\n', p);
-        size_t colon = block.find(':', p);
+        size_t newline = text.find('\n', p);
+        size_t colon = text.find(':', p);
         // At the end of the connection a last line without its newline still counts
         // (a batch of only empty folders ends with such a Directory line).
-        if (newline == std::string::npos && closedEnd) newline = length;
-        if (newline == std::string::npos || colon == std::string::npos || newline == p || colon == p) return;
-        std::string key = block.substr(p, colon - p);
-        std::string value = colon < newline ? block.substr(colon + 1, newline - colon - 1) : std::string();
+        if (newline == std::string_view::npos && closedEnd) newline = length;
+        if (newline == std::string_view::npos || colon == std::string_view::npos || newline == p || colon == p) return;
+        std::string_view key = text.substr(p, colon - p);
+        std::string_view value = colon < newline ? text.substr(colon + 1, newline - colon - 1) : std::string_view();
         field(key, value);
         p = newline + 1;
     }
@@ -169,7 +172,7 @@ int32_t Saturated32(int64_t value) {
 
 OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd) {
     OpeningHeader header;
-    ForEachField(block, closedEnd, [&](const std::string& key, const std::string& value) {
+    ForEachField(block, closedEnd, [&](std::string_view key, std::string_view value) {
         if (key == "Version")
             header.version = value;
         else if (key == "Total")
@@ -180,7 +183,7 @@ OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd) {
 
 StreamRecord ParseRecord(const std::string& block, bool closedEnd) {
     StreamRecord record;
-    ForEachField(block, closedEnd, [&](const std::string& key, const std::string& value) {
+    ForEachField(block, closedEnd, [&](std::string_view key, std::string_view value) {
         if (key == "Type")
             record.type = value;
         else if (key == "Size")

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/windef.h"
 #include "platform/winsock.h"
@@ -70,7 +71,7 @@ struct StreamRecord {
 OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd);
 StreamRecord ParseRecord(const std::string& block, bool closedEnd);
 // Reads a decimal the way strtoll does: leading white space, sign, digits; none gives 0.
-int64_t ParseDecimal64(const std::string& text);
+int64_t ParseDecimal64(std::string_view text);
 // An address that an address record may put in the "Recepient IP:" box: 1 to 15
 // characters of what an IPv4 address or a host name holds (letters, digits, ".", "-").
 bool IsAcceptableAddress(const std::string& text);
