@@ -499,6 +499,10 @@ TEST_F(Receiver, ShowsOneErrorBoxForAFloodOfRefusedStreams) {
 
 // With every descriptor taken, accept fails; the receiver waits and accepts again.
 TEST_F(Receiver, AcceptsAgainAfterDescriptorsRanOut) {
+    // The waiting accept holds a descriptor already; the one after it finds none. The
+    // peer's socket is made before the table is filled.
+    SOCKET first = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(first, INVALID_SOCKET);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit low = old;
@@ -506,25 +510,18 @@ TEST_F(Receiver, AcceptsAgainAfterDescriptorsRanOut) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> fillers;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
-    // One descriptor for the peer's end of the connection; none for the receiver's.
-    ::close(fillers.back());
-    fillers.pop_back();
-    std::atomic<bool> freed{false};
-    std::thread peer([&] {
-        SOCKET s = ConnectToPort(2904);
-        EXPECT_NE(s, INVALID_SOCKET);
-        SendBytes(s, "Version:3.0\nTotal:1" + FileRecord(1, "late", "/") + "!");
-        while (!freed.load()) Sleep(1);
-        closesocket(s);
-    });
-    // Long enough for the waiting accept to fail at least once.
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(2904);
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    EXPECT_EQ(connect(first, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Long enough for the next accept to fail at least once.
     platform_testing::PumpFor(300);
     for (int fd : fillers) ::close(fd);
     setrlimit(RLIMIT_NOFILE, &old);
-    freed.store(true);
-    bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == COMPLETE && !appState.receiving.load(); });
-    peer.join();
-    EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
+    closesocket(first);
+    EXPECT_FALSE(fillers.empty());
+    Receive("Version:3.0\nTotal:1" + FileRecord(1, "late", "/") + "!", COMPLETE);
     EXPECT_EQ(ReadWholeFile(store() / "late"), "!");
 }
 
