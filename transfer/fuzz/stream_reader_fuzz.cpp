@@ -6,8 +6,15 @@
 // arrive (the sizes of the pieces that receives would deliver); the blocks cut from
 // those pieces must be the ones that a byte-at-a-time cutter written here from the
 // reading rule gives, and every value must obey the store-path rules.
+//
+// By hand, for longer than the short run of the checks (from a build of this target
+// with clang's -fsanitize=fuzzer,address,undefined):
+//   stream_reader_fuzz -max_len=30000 -max_total_time=3600 NEW_CORPUS transfer/fuzz/corpus/stream_reader
+// -max_len above the 20480 bytes of a header block reaches the cutting of full blocks.
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,7 +103,8 @@ void CheckStorePath(const StreamRecord& record) {
         Check(record.directory.size() <= WIRE_TEXT_MAX, "an accepted directory fits its field");
         for (const std::string& component : components) {
             Check(!component.empty() && component != "." && component != "..", "no component leaves the folder");
-            Check(component.find_first_of(std::string("/\\\0", 3)) == std::string::npos, "components hold no separator");
+            Check(component.find_first_of(std::string("/\\\0", 3)) == std::string::npos,
+                  "components hold no separator");
         }
     }
     bool nameAccepted = IsAcceptableName(record.name);
@@ -114,7 +122,8 @@ void CheckStorePath(const StreamRecord& record) {
     }
     if (IsAcceptableAddress(record.name)) {
         Check(!record.name.empty() && record.name.size() <= 15, "an address has 1 to 15 characters");
-        for (char c : record.name) Check(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-', "address characters");
+        for (char c : record.name)
+            Check(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-', "address characters");
     }
 }
 
