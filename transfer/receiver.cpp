@@ -13,6 +13,7 @@
 // broken one, and at most one of the receiver's error boxes is up at a time.
 #include "transfer/receiver.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
