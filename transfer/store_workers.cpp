@@ -1,10 +1,16 @@
 // The one owner of storing a stream.
 //
 // The reader cuts content into pieces: the part of one file that lies in one chunk.
-// Each piece goes to the worker of its file's path, gathered in an outbox that is
-// handed over in batches (a few pieces, or when the chunk is full), so a small file
-// costs no lock of its own. A chunk goes back to the pool when the reader has left it
-// and the last piece in it is written.
+// A file's opening piece goes to the worker of its path, the further pieces of a long
+// file to each worker in turn; they are gathered in outboxes that are handed over in
+// batches (a few pieces, or when the chunk is full), so a small file costs no lock of
+// its own. A chunk goes back to the pool when the reader has left it and the last
+// piece in it is written.
+//
+// Every wait of a worker (for a file to be opened, for an earlier file of the same
+// name to be closed) is for a piece earlier in the stream, and every worker takes its
+// pieces in stream order: the earliest piece not yet stored can always be stored, so
+// the workers never wait for each other in a circle.
 #include "transfer/store_workers.h"
 
 #include <algorithm>
@@ -19,8 +25,8 @@
 namespace {
 
 constexpr size_t CHUNK_BYTES = 1024 * 1024;
-// Chunks beyond one per worker and the reader's: each worker may have one being
-// written and one waiting.
+// The chunks are the reader's one and two for each worker (one being written, one
+// waiting): the bytes held are bounded whatever the files' sizes.
 constexpr int CHUNKS_PER_WORKER = 2;
 constexpr size_t BATCH_PIECES = 64;
 
@@ -197,8 +203,11 @@ struct StoreWorkers::State {
         }
         nextWorker = (worker + 1) % workers.size();
         Worker& w = *workers[worker];
+        bool spreadEnds = last && file->spread;
         w.outbox.push_back(std::move(piece));
-        if (w.outbox.size() >= BATCH_PIECES) HandOver(w);
+        // A spread file's last piece goes at once: a later file of the same name waits
+        // for it to be closed.
+        if (w.outbox.size() >= BATCH_PIECES || spreadEnds) HandOver(w);
     }
 
     Chunk* TakeChunk() {
