@@ -310,7 +310,7 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     // without a byte (a port probe) is closed silently and keeps no sender out.
     // A connection that has not sent its opening header within a few seconds is closed
     // silently, as is one that failed on the way.
-    auto reader = std::make_unique<StreamReader>();
+    auto reader = std::make_unique_for_overwrite<StreamReader>();
     reader->socket = connection;
     reader->hasDeadline = true;
     reader->deadline = GetTickCount() + openingHeaderTimeoutMs.load();
@@ -356,7 +356,7 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
         ShowReceiverError(IDS_OLD_VERSION);
         return 0;
     }
-    r.piece = std::make_unique<char[]>(CONTENT_PIECE);
+    r.piece = std::make_unique_for_overwrite<char[]>(CONTENT_PIECE);
     ReadRecords(r, header.total);
     ShowResult(r, header.total);
     SetSendEnabled(true);

@@ -31,7 +31,7 @@ constexpr int CHUNKS_PER_WORKER = 2;
 constexpr size_t BATCH_PIECES = 64;
 
 struct Chunk {
-    std::unique_ptr<char[]> bytes = std::make_unique<char[]>(CHUNK_BYTES);
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(CHUNK_BYTES);
     std::atomic<int> users{0};  // the reader while it fills it, and each piece in it
 };
 
