@@ -556,6 +556,33 @@ TEST_F(Receiver, ClosesConnectionsThatNeverSendTheirHeader) {
     Receive("Version:3.0\nTotal:1" + FileRecord(1, "after", "/") + "a", COMPLETE);
 }
 
+// The opening header has a few seconds in all, not per byte: a peer that trickles it
+// out a byte at a time is closed all the same.
+TEST_F(Receiver, ClosesAConnectionThatTricklesItsHeader) {
+    SetReceiverTimeouts(1000, 120000);
+    std::atomic<bool> closed{false};
+    std::thread peer([&] {
+        SOCKET s = ConnectToPort(2904);
+        const std::string header = "Version:3.0\nTotal:1\nPadding:" + std::string(400, 'p');
+        DWORD wait = 50;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+        // At most 20 s: a byte every 50 ms, each followed by a look whether the
+        // receiver closed the connection.
+        for (size_t i = 0; i < header.size() && !closed.load(); ++i) {
+            // A send fails only once the receiver has closed the connection.
+            if (!SendBytes(s, header.substr(i, 1))) closed.store(true);
+            char byte;
+            if (!closed.load() && recv(s, &byte, 1, 0) == 0) closed.store(true);
+        }
+        closesocket(s);
+    });
+    bool ended = PumpUntil([&] { return closed.load(); });
+    peer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ControlText(IDC_STATUS), L"");
+}
+
 TEST_F(Receiver, EndsAStreamThatFallsSilentLikeABrokenOne) {
     SetReceiverTimeouts(5000, 300);
     std::atomic<bool> done{false};
