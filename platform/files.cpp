@@ -291,3 +291,98 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, v
     if (written != nullptr) *written = done;
     return TRUE;
 }
+
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    if (record == nullptr || information == nullptr) return FALSE;
+    struct stat status;
+    if (::fstat(record->fd, &status) != 0) {
+        FailWith(errno);
+        return FALSE;
+    }
+    BY_HANDLE_FILE_INFORMATION data{};
+    data.dwFileAttributes = AttributesOf(status);
+    data.ftCreationTime = FileTimeOf(status.st_ctim);
+    data.ftLastAccessTime = FileTimeOf(status.st_atim);
+    data.ftLastWriteTime = FileTimeOf(status.st_mtim);
+    data.dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev);
+    uint64_t size = static_cast<uint64_t>(status.st_size);
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(size);
+    data.nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
+    data.nFileIndexHigh = static_cast<DWORD>(uint64_t(status.st_ino) >> 32);
+    data.nFileIndexLow = static_cast<DWORD>(status.st_ino);
+    *information = data;
+    return TRUE;
+}
+
+// A new name takes one system call (O_EXCL, which also never follows a link of that
+// name into a FIFO or device). An existing one is looked at before it is opened, so a
+// FIFO (whose open would wait for a reader) or a device (whose open can act) is never
+// opened; the open itself does not block and is checked again, in case the name was
+// replaced in between.
+HANDLE CreateFileForStoringA(LPCSTR path) {
+    if (int fault = InjectedFault(platform_testing::CALL_CREATE_FILE)) {
+        FailWith(fault);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (path == nullptr || *path == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) {
+        struct stat status;
+        if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        do {
+            fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+            if (!regular || (status.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
+                int error = regular ? errno : EACCES;
+                ::close(fd);
+                FailWith(error);
+                return INVALID_HANDLE_VALUE;
+            }
+        }
+    }
+    if (fd < 0) {
+        FailWith(errno == EISDIR || errno == ENXIO ? EACCES : errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = platform_internal::NewHandle(platform_internal::HANDLE_FILE);
+    static_cast<HandleRecord*>(handle)->fd = fd;
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written) {
+    if (written != nullptr) *written = 0;
+    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    if (record == nullptr) return FALSE;
+    if (int fault = InjectedFault(platform_testing::CALL_WRITE_FILE)) {
+        FailWith(fault);
+        return FALSE;
+    }
+    const char* in = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < toWrite) {
+        ssize_t put = ::pwrite(record->fd, in + done, toWrite - done, off_t(offset) + off_t(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (written != nullptr) *written = done;
+            FailWith(put < 0 ? errno : ENOSPC);
+            return FALSE;
+        }
+        done += static_cast<DWORD>(put);
+    }
+    if (written != nullptr) *written = done;
+    return TRUE;
+}

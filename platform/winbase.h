@@ -121,3 +121,32 @@ struct SYSTEM_INFO {
     DWORD dwNumberOfProcessors;
 };
 void GetSystemInfo(SYSTEM_INFO* info);
+
+// What the handle of an open file says of it: attributes, size now and the number of
+// names it has (0 once it was removed while open).
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+
+// Opens a file to store received content in, replacing it: a new file, or an existing
+// regular file emptied. Anything else of that name (a directory, a FIFO, a socket, a
+// device) is refused at once with ERROR_ACCESS_DENIED and never opened, so the call
+// never blocks and nothing but a regular file is written. Asks the fault hook as
+// CreateFileA does (CALL_CREATE_FILE).
+HANDLE CreateFileForStoringA(LPCSTR path);
+
+// Writes the whole buffer at that offset of the file, leaving the file position alone,
+// so several threads may write one file at different offsets at once. Continues short
+// counts and interrupted calls, as WriteFile does, and asks the fault hook as it does
+// (CALL_WRITE_FILE).
+BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written);

@@ -3,7 +3,10 @@
 
 #include "platform/winbase.h"
 
-namespace {
+PiecePipeline::PiecePipeline(size_t pieceSize, std::function<bool(void*, const char*, int)> consumer)
+    : consume(std::move(consumer)) {
+    for (auto& piece : pieces) piece = std::make_unique<char[]>(pieceSize);
+}
 
 DWORD ConsumePieces(LPVOID parameter) {
     std::unique_ptr<std::shared_ptr<PiecePipeline>> owner(static_cast<std::shared_ptr<PiecePipeline>*>(parameter));
@@ -29,13 +32,8 @@ DWORD ConsumePieces(LPVOID parameter) {
     return 0;
 }
 
-}  // namespace
-
 std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(void*, const char*, int)> consume) {
-    auto pipeline = std::make_shared<PiecePipeline>();
-    pipeline->consume = std::move(consume);
-    pipeline->pieceSize = pieceSize;
-    for (auto& piece : pipeline->pieces) piece = std::make_unique<char[]>(pieceSize);
+    auto pipeline = std::make_shared<PiecePipeline>(pieceSize, std::move(consume));
     auto* owner = new std::shared_ptr<PiecePipeline>(pipeline);
     HANDLE thread = CreateThread(nullptr, 0, ConsumePieces, owner, 0, nullptr);
     if (thread == nullptr) {

@@ -14,11 +14,24 @@
 #include <memory>
 #include <mutex>
 
-struct PiecePipeline {
+#include "platform/windef.h"
+
+// The state is the pipeline's own: only the functions below reach it, each under the
+// pipeline's lock.
+class PiecePipeline {
+public:
+    PiecePipeline(size_t pieceSize, std::function<bool(void* tag, const char* data, int size)> consume);
+
+private:
+    friend DWORD ConsumePieces(LPVOID parameter);
+    friend char* PieceToFill(PiecePipeline& pipeline);
+    friend bool HandOver(PiecePipeline& pipeline, int size, void* tag);
+    friend bool DrainPipeline(PiecePipeline& pipeline);
+    friend bool EndPipeline(PiecePipeline& pipeline);
+
     std::mutex lock;
     std::condition_variable changed;
     std::function<bool(void* tag, const char* data, int size)> consume;
-    size_t pieceSize = 0;
     std::unique_ptr<char[]> pieces[2];
     bool full[2] = {false, false};  // handed over and not yet consumed
     int sizes[2] = {0, 0};

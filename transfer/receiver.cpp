@@ -4,11 +4,17 @@
 // Every byte of a file record's content is read, also when the file is refused or its
 // writing fails, so the reader stays in step with the stream; such a stream ends with
 // "Some files were not received.", never with "Receiving complete.". The reader reads
-// ahead from a buffer; small files are written by a few store workers and large ones
-// by a writer behind the stream (see store_workers.h, piece_pipeline.h), and all of
-// them are on the disk before the result is shown.
+// ahead from a buffer and hands every directory and file to the one owner of storing
+// (store_workers.h), which keeps the stored tree the one that stream order gives; all
+// of it is written and closed before the result is shown.
+//
+// No peer can hold the receiver: connections that have not yet sent their opening
+// header are few and short-lived, a running stream that falls silent ends like a
+// broken one, and at most one of the receiver's error boxes is up at a time.
 #include "transfer/receiver.h"
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +26,8 @@
 #include "platform/pm.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
+#include "platform/winuser.h"
 #include "resources/resource_ids.h"
-#include "transfer/piece_pipeline.h"
 #include "transfer/store_workers.h"
 #include "transfer/stored_path.h"
 #include "transfer/transfer_rate.h"
@@ -35,6 +41,16 @@ constexpr int LISTEN_BACKLOG = 256;
 constexpr int CONTENT_PIECE = 1024 * 1024;
 constexpr int64_t SHORTEST_ADDRESS = 7;  // "1.2.3.4"
 constexpr int STORE_WORKERS = 4;
+// Connections still waiting for their opening header; one beyond is closed at once.
+constexpr int WAITING_CONNECTIONS_MAX = 8;
+// After a failed accept (no descriptor, no memory, an aborted connection), before the
+// next one.
+constexpr DWORD ACCEPT_RETRY_MS = 100;
+
+std::atomic<DWORD> openingHeaderTimeoutMs{5000};
+std::atomic<DWORD> silenceTimeoutMs{120000};
+std::atomic<int> waitingConnections{0};
+std::atomic<bool> errorBoxUp{false};
 
 // One stream being stored.
 struct Reception {
@@ -43,15 +59,20 @@ struct Reception {
     std::unique_ptr<StreamReader> reader;
     std::unique_ptr<char[]> piece;
     TransferMeter meter;
-    StoreWorkers store;                     // started with the first small file
-    std::shared_ptr<PiecePipeline> writer;  // started with the first large file
-    bool writerTried = false;
-    bool largePending = false;  // a large file was handed to the writer since it drained
-    std::string lastLargePath;  // the large file last handed to the writer
-    bool storeTried = false;
+    std::unique_ptr<StoreWorkers> store;  // made with the first record that stores
     bool showResult = true;
     bool allStored = true;  // every file of the stream was written whole
+    // The Directory value of the last file record, and what it was split into.
+    bool folderKnown = false;
+    bool folderAccepted = false;
+    std::string folderValue;
+    std::vector<std::string> folderComponents;
 };
+
+StoreWorkers& StoreOf(Reception& r) {
+    if (!r.store) r.store = std::make_unique<StoreWorkers>(STORE_WORKERS);
+    return *r.store;
+}
 
 std::string StorePathOf(HWND window) {
     WCHAR text[MAX_PATH];
@@ -81,6 +102,19 @@ void EndReception(SOCKET own, bool storing) {
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
 }
 
+// Shows the receiver's error box, unless one is up already: a peer that opens refused
+// streams one after another gets one box, and a line on the standard error for each
+// of the others. Called with no connection held.
+void ShowReceiverError(UINT textId) {
+    std::wstring text = LoadResString(textId);
+    if (errorBoxUp.exchange(true)) {
+        std::fprintf(stderr, "Pelican Courier: %ls\n", text.c_str());
+        return;
+    }
+    ShowError(text);
+    errorBoxUp.store(false);
+}
+
 // Reads and drops content bytes; false when the stream ended on the way.
 bool SkipContent(Reception& r, int64_t missing) {
     while (missing > 0) {
@@ -104,10 +138,13 @@ void TakeAddress(Reception& r, const StreamRecord& record) {
             address.append(r.piece.get(), size_t(n));
             missing -= n;
         }
-        if (missing == 0) SetDlgItemTextW(r.window, IDC_RECIPIENT, Widen(address).c_str());
+        // Only what an address can hold goes into the box (which Send saves): never
+        // control characters, never more than an address's length.
+        if (missing == 0 && IsAcceptableAddress(address))
+            SetDlgItemTextW(r.window, IDC_RECIPIENT, Widen(address).c_str());
     }
-    // An address not taken, with the "\n\n" after it, is read as one more header
-    // block, which holds no fields.
+    // An address not read, with the "\n\n" after it, is read as one more header block,
+    // which holds no fields.
     ShowStatusText(r.window, IDS_RECIPIENT_RECEIVED);
 }
 
@@ -126,164 +163,48 @@ void MakeDirectories(Reception& r, const StreamRecord& record) {
             r.allStored = false;
             return;
         }
-        CreateDirectoryA(path.c_str(), nullptr);
+        StoreOf(r).MakeDirectory(path);
     }
 }
 
 // The file's place under the store path; empty when its Name or Directory is refused.
-std::string FilePathOf(const Reception& r, const StreamRecord& record) {
+// The files of one folder follow each other, so the last Directory value is kept split.
+std::string FilePathOf(Reception& r, const StreamRecord& record) {
     std::string name = Utf8ToLocal(record.name);
-    std::vector<std::string> components;
-    if (!IsAcceptableName(name) || !DirectoryComponents(Utf8ToLocal(record.directory), components)) {
-        return std::string();
+    if (!IsAcceptableName(name)) return std::string();
+    if (!r.folderKnown || record.directory != r.folderValue) {
+        r.folderValue = record.directory;
+        r.folderAccepted = DirectoryComponents(Utf8ToLocal(record.directory), r.folderComponents);
+        r.folderKnown = true;
     }
-    return JoinStorePath(r.storePath, components, components.size(), name);
-}
-
-// A piece of a large file on its way to the disk: the writer closes the file after
-// its last piece.
-struct PieceTarget {
-    HANDLE file;
-    bool last;
-};
-
-bool WritePiece(void* tag, const char* data, int size) {
-    std::unique_ptr<PieceTarget> target(static_cast<PieceTarget*>(tag));
-    DWORD written = 0;
-    bool whole = size == 0 || (WriteFile(target->file, data, DWORD(size), &written, nullptr) && written == DWORD(size));
-    if (target->last) CloseHandle(target->file);
-    return whole;
-}
-
-// Waits until the large files handed to the writer are on the disk.
-void DrainWriter(Reception& r) {
-    if (r.writer && !DrainPipeline(*r.writer)) r.allStored = false;
-    r.largePending = false;
-}
-
-// Stores a file of more than one piece. A writer of its own writes each piece while
-// the next is received, also across files (it closes each file after its last piece).
-// false when the stream ended inside the content; the part that arrived is stored all
-// the same.
-bool ReceiveLargeFile(Reception& r, HANDLE file, int64_t size) {
-    if (!r.writer && !r.writerTried) {
-        r.writerTried = true;
-        r.writer = StartPipeline(CONTENT_PIECE, WritePiece);
-    }
-    PiecePipeline* writer = r.writer.get();
-    if (writer == nullptr) {
-        CloseHandle(file);
-        r.allStored = false;
-        return SkipContent(r, size);
-    }
-    r.largePending = true;
-    int64_t missing = size;
-    bool inStep = true;
-    while (inStep) {
-        char* piece = PieceToFill(*writer);
-        int wanted = int(std::min<int64_t>(missing, CONTENT_PIECE));
-        int got = 0;
-        while (got < wanted) {
-            if (appState.stopRequested.load()) break;
-            int n = ReadContent(*r.reader, piece + got, wanted - got);
-            if (n <= 0) break;
-            got += n;
-        }
-        missing -= got;
-        if (got < wanted) inStep = false;
-        bool last = missing == 0 || !inStep;
-        // After a failed write the pieces are still read, to stay in step.
-        HandOver(*writer, got, new PieceTarget{file, last});
-        CountBytes(r.meter, got);
-        if (last) break;
-    }
-    if (!inStep) r.allStored = false;
-    return inStep;
-}
-
-// Takes a small file's content off the stream and queues it for the store workers (or
-// writes it here when no worker could be started). false when the stream ended inside
-// the content; the part that arrived is stored all the same.
-bool ReceiveSmallFile(Reception& r, std::string path, int64_t size) {
-    if (r.store.workers.empty() && !r.storeTried) {
-        r.storeTried = true;
-        StartStoreWorkers(r.store, STORE_WORKERS);
-    }
-    std::string content(size_t(std::max<int64_t>(size, 0)), '\0');
-    size_t got = 0;
-    while (got < content.size() && !appState.stopRequested.load()) {
-        int n = ReadContent(*r.reader, content.data() + got, int(content.size() - got));
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    if (got > 0) CountBytes(r.meter, int64_t(got));
-    bool inStep = got == content.size();
-    content.resize(got);
-    if (!inStep) r.allStored = false;
-    if (r.store.workers.empty()) {
-        if (!WriteSmallFile(SmallFile{std::move(path), std::move(content)})) r.allStored = false;
-    } else {
-        StoreSmallFile(r.store, std::move(path), std::move(content));
-    }
-    return inStep;
+    if (!r.folderAccepted) return std::string();
+    return JoinStorePath(r.storePath, r.folderComponents, r.folderComponents.size(), name);
 }
 
 // Stores one file's content. A file that is refused, cannot be opened or fails to be
-// written has the rest of its content read and dropped. false when the stream ended
-// inside the content.
+// written has the rest of its content read all the same. false when the stream ended
+// inside the content; the part that arrived is stored.
 bool ReceiveFile(Reception& r, const StreamRecord& record) {
     std::string path = FilePathOf(r, record);
     if (path.empty()) {
         r.allStored = false;
         return SkipContent(r, record.size);
     }
-    // The files of the other kind before this one are written first, so that a name
-    // received twice ends with its last content.
-    if (record.size <= int64_t(SMALL_FILE_MAX)) {
-        if (r.largePending) DrainWriter(r);
-        return ReceiveSmallFile(r, std::move(path), record.size);
-    }
-    if (!FinishStoring(r.store)) r.allStored = false;
-    // A name received twice as large files waits for the writer too: opening it again
-    // truncates the file, and the first one's last pieces would land after that.
-    if (r.largePending && (record.size <= CONTENT_PIECE || path == r.lastLargePath)) DrainWriter(r);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        r.allStored = false;
-        return SkipContent(r, record.size);
-    }
-    if (record.size > CONTENT_PIECE) {
-        r.lastLargePath = path;
-        return ReceiveLargeFile(r, file, record.size);
-    }
-    int64_t missing = record.size;
-    bool inStep = true;
-    while (missing > 0) {
-        if (appState.stopRequested.load()) {
-            inStep = false;
-            break;
-        }
-        int n = ReadContent(*r.reader, r.piece.get(), int(std::min<int64_t>(missing, CONTENT_PIECE)));
-        if (n <= 0) {
-            inStep = false;
-            break;
-        }
-        DWORD written = 0;
-        if (!WriteFile(file, r.piece.get(), DWORD(n), &written, nullptr) || written != DWORD(n)) {
-            // Disk full, folder gone, read-only: the file stays short and counts as
-            // not received; the rest of its content is read past.
-            CloseHandle(file);
-            r.allStored = false;
-            CountBytes(r.meter, n);
-            return SkipContent(r, missing - n);
-        }
+    StoreWorkers& store = StoreOf(r);
+    store.BeginFile(path);
+    int64_t missing = std::max<int64_t>(record.size, 0);
+    while (missing > 0 && !appState.stopRequested.load()) {
+        int room = 0;
+        char* space = store.ContentSpace(missing, room);
+        int n = ReadContent(*r.reader, space, room);
+        if (n <= 0) break;
+        store.ContentFilled(n);
         missing -= n;
         CountBytes(r.meter, n);
     }
-    // A partial file stays where it got to.
-    CloseHandle(file);
-    if (!inStep) r.allStored = false;
-    return inStep;
+    store.EndFile();
+    if (missing > 0) r.allStored = false;
+    return missing == 0;
 }
 
 void ReadRecords(Reception& r, int64_t total) {
@@ -297,12 +218,18 @@ void ReadRecords(Reception& r, int64_t total) {
         } else if (record.type == "directory") {
             MakeDirectories(r, record);
         } else if (record.type == "file") {
+            // A file record cut off by the end of the connection has no content to
+            // come and opens nothing: its Name line may be cut off too.
+            if (end == BLOCK_CLOSED) {
+                r.allStored = false;
+                break;
+            }
             if (!ReceiveFile(r, record)) break;
         }
     }
-    // Every file is on the disk before the result is shown.
-    if (!EndStoreWorkers(r.store)) r.allStored = false;
-    if (r.writer && !EndPipeline(*r.writer)) r.allStored = false;
+    // Every file is written and closed before the result is shown.
+    if (r.store && !r.store->Finish()) r.allStored = false;
+    r.store.reset();
 }
 
 void ShowResult(Reception& r, int64_t total) {
@@ -351,9 +278,23 @@ DWORD ListenThread(LPVOID) {
     ShowStatusText(window, IDS_SERVER_RUNNING);
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
-        if (connection == INVALID_SOCKET) break;
+        if (connection == INVALID_SOCKET) {
+            // Only a closed listening socket ends the receiver; running out of
+            // descriptors or memory, or a connection that went before it was taken,
+            // passes.
+            int error = WSAGetLastError();
+            if (error == WSAEBADF || error == WSAENOTSOCK || error == WSAEINVAL) break;
+            Sleep(ACCEPT_RETRY_MS);
+            continue;
+        }
+        if (waitingConnections.fetch_add(1) >= WAITING_CONNECTIONS_MAX) {
+            waitingConnections.fetch_sub(1);
+            closesocket(connection);
+            continue;
+        }
         HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection, reinterpret_cast<LPVOID>(connection), 0, nullptr);
         if (thread == nullptr) {
+            waitingConnections.fetch_sub(1);
             closesocket(connection);
         } else {
             CloseHandle(thread);
@@ -366,15 +307,23 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     SOCKET connection = reinterpret_cast<SOCKET>(acceptedSocket);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     // The opening header is read before anything is shared: a connection that closes
-    // without a byte (a port probe) is closed silently and keeps no sender out.
-    auto reader = std::make_unique<StreamReader>();
+    // without a byte (a port probe), fails, or has not sent its opening header within a
+    // few seconds is closed silently and keeps no sender out.
+    auto reader = std::make_unique_for_overwrite<StreamReader>();
     reader->socket = connection;
+    reader->hasDeadline = true;
+    reader->deadline = GetTickCount() + openingHeaderTimeoutMs.load();
     std::string block;
     BlockEnd end = ReadHeaderBlock(*reader, block);
-    if (block.empty() && end == BLOCK_CLOSED) {
+    waitingConnections.fetch_sub(1);
+    if ((block.empty() && end == BLOCK_CLOSED) || reader->lastResult < 0) {
         EndReception(connection, false);
         return 0;
     }
+    // From here on a stream that stays silent this long ends like a broken one.
+    reader->hasDeadline = false;
+    DWORD silence = silenceTimeoutMs.load();
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&silence), sizeof silence);
     if (appState.receiving.exchange(true)) {
         // Another stream is being stored; this peer sees its connection closed.
         EndReception(connection, false);
@@ -387,7 +336,7 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     if (r.storePath.empty()) {
         appState.receiving.store(false);
         EndReception(connection, false);
-        ShowError(LoadResString(IDS_SET_STORE_PATH));
+        ShowReceiverError(IDS_SET_STORE_PATH);
         return 0;
     }
     appState.stopRequested.store(false);
@@ -399,14 +348,22 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     OpeningHeader header = ParseOpeningHeader(block, end == BLOCK_CLOSED);
     if (header.version != STREAM_VERSION) {
         SetDlgItemTextW(r.window, IDC_STATUS, L"");
+        // Send enabled before the receiver is free: the next stream's disabling must
+        // come after it.
+        SetSendEnabled(true);
         EndReception(connection, true);
-        ShowError(LoadResString(IDS_OLD_VERSION));
+        ShowReceiverError(IDS_OLD_VERSION);
         return 0;
     }
-    r.piece = std::make_unique<char[]>(CONTENT_PIECE);
+    r.piece = std::make_unique_for_overwrite<char[]>(CONTENT_PIECE);
     ReadRecords(r, header.total);
     ShowResult(r, header.total);
     SetSendEnabled(true);
     EndReception(connection, true);
     return 0;
+}
+
+void SetReceiverTimeouts(DWORD openingHeaderMs, DWORD silenceMs) {
+    openingHeaderTimeoutMs.store(openingHeaderMs);
+    silenceTimeoutMs.store(silenceMs);
 }

@@ -1,54 +1,274 @@
-// Small received files written by a few threads of their own.
+// The one owner of storing a stream.
+//
+// The reader cuts content into pieces: the part of one file that lies in one chunk.
+// A file's opening piece goes to the worker of its path, the further pieces of a long
+// file to each worker in turn; they are gathered in outboxes that are handed over in
+// batches (a few pieces, or when the chunk is full), so a small file costs no lock of
+// its own. A chunk goes back to the pool when the reader has left it and the last
+// piece in it is written.
+//
+// Every wait of a worker (for a file to be opened, for an earlier file of the same
+// name to be closed) is for a piece earlier in the stream, and every worker takes its
+// pieces in stream order: the earliest piece not yet stored can always be stored, so
+// the workers never wait for each other in a circle.
 #include "transfer/store_workers.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "platform/winbase.h"
 
 namespace {
 
-constexpr size_t BATCH_FILES = 64;
-constexpr size_t BATCH_BYTES = 256 * 1024;
+constexpr size_t CHUNK_BYTES = 1024 * 1024;
+// The chunks are the reader's one and two for each worker (one being written, one
+// waiting): the bytes held are bounded whatever the files' sizes.
+constexpr int CHUNKS_PER_WORKER = 2;
+constexpr size_t BATCH_PIECES = 64;
 
-struct WorkerStart {
-    std::shared_ptr<StoreWorker> worker;
-    std::shared_ptr<std::atomic<bool>> failed;
+struct Chunk {
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(CHUNK_BYTES);
+    std::atomic<int> users{0};  // the reader while it fills it, and each piece in it
+};
+
+// One file on its way to the disk. A file of one piece is stored by the worker of its
+// path alone; the pieces of a longer one are spread over every worker, each written at
+// its offset once the file is open, and whoever stores its last outstanding piece
+// closes it.
+struct StoredFile {
+    explicit StoredFile(const std::string& name) : path(name) {}
+    std::string path;
+    HANDLE handle = INVALID_HANDLE_VALUE;  // set by the opening piece, before opened
+    bool spread = false;                   // written by the reader before the file's pieces are handed over
+    std::atomic<bool> opened{false};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> closed{false};
+    std::atomic<int> holds{1};  // pieces in flight besides the last one, plus the last one
+    // An earlier file of the same name that was spread and is maybe still being
+    // written: this one is opened (emptied) only once that one is closed.
+    std::shared_ptr<StoredFile> before;
+};
+
+struct Piece {
+    std::shared_ptr<StoredFile> file;
+    Chunk* chunk;  // null for a piece without bytes
+    size_t offset;
+    size_t length;
+    int64_t at;  // where in the file
+    bool first;  // opens the file
+    bool last;   // the file's last piece
+};
+
+struct Worker {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Piece> inbox;  // handed over, not yet taken
+    bool busy = false;         // a taken batch is being stored
+    bool closing = false;
+    bool ended = false;
+    std::vector<Piece> outbox;  // being gathered (reader only)
 };
 
 }  // namespace
 
-bool WriteSmallFile(const SmallFile& file) {
-    HANDLE handle =
-        CreateFileA(file.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool whole = file.content.empty() ||
-                 (WriteFile(handle, file.content.data(), DWORD(file.content.size()), &written, nullptr) &&
-                  written == DWORD(file.content.size()));
-    CloseHandle(handle);
-    return whole;
-}
+struct StoreWorkers::State {
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::atomic<bool> failed{false};
+
+    std::mutex poolLock;
+    std::condition_variable poolChanged;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<Chunk*> freeChunks;
+    size_t chunkLimit = 1;
+
+    // Opening and closing of spread files, for the pieces that wait for them.
+    std::mutex fileLock;
+    std::condition_variable fileChanged;
+
+    // The reader's side.
+    Chunk* current = nullptr;
+    size_t used = 0;
+    std::shared_ptr<StoredFile> file;
+    size_t fileWorker = 0;      // the worker of the file's path: it opens the file
+    size_t nextWorker = 0;      // the worker of the file's next piece
+    size_t fileStart = 0;       // where the file's bytes not yet cut into a piece begin
+    int64_t fileAt = 0;         // the file offset of those bytes
+    bool firstPending = false;  // the file's opening piece is still to be cut
+    bool filesSinceIdle = false;
+    // Spread files that may still be open, for a later file of the same name.
+    std::vector<std::shared_ptr<StoredFile>> spreadFiles;
+
+    void ReleaseChunk(Chunk* chunk) {
+        if (chunk == nullptr || chunk->users.fetch_sub(1) != 1) return;
+        std::lock_guard<std::mutex> held(poolLock);
+        freeChunks.push_back(chunk);
+        poolChanged.notify_all();
+    }
+
+    void Announce(std::atomic<bool>& flag) {
+        std::lock_guard<std::mutex> held(fileLock);
+        flag.store(true);
+        fileChanged.notify_all();
+    }
+
+    void AwaitFlag(std::atomic<bool>& flag) {
+        if (flag.load()) return;
+        std::unique_lock<std::mutex> held(fileLock);
+        fileChanged.wait(held, [&] { return flag.load(); });
+    }
+
+    void Close(StoredFile& f) {
+        if (f.handle != INVALID_HANDLE_VALUE) {
+            // A file whose name went while it was written (its folder removed) is not
+            // stored, though every write succeeded.
+            BY_HANDLE_FILE_INFORMATION information;
+            if (!GetFileInformationByHandle(f.handle, &information) || information.nNumberOfLinks == 0) {
+                f.failed.store(true);
+            }
+            if (!CloseHandle(f.handle)) f.failed.store(true);
+        }
+        if (f.failed.load()) failed.store(true);
+        if (f.spread) Announce(f.closed);
+    }
+
+    void Store(const Piece& piece) {
+        StoredFile& f = *piece.file;
+        if (piece.first) {
+            if (f.before) {
+                AwaitFlag(f.before->closed);
+                f.before.reset();
+            }
+            f.handle = CreateFileForStoringA(f.path.c_str());
+            if (f.handle == INVALID_HANDLE_VALUE) f.failed.store(true);
+            if (f.spread) {
+                Announce(f.opened);
+            } else {
+                f.opened.store(true);
+            }
+        } else {
+            AwaitFlag(f.opened);
+        }
+        if (piece.length > 0 && f.handle != INVALID_HANDLE_VALUE && !f.failed.load()) {
+            DWORD written = 0;
+            if (!WriteFileAt(f.handle, piece.chunk->bytes.get() + piece.offset, DWORD(piece.length), piece.at,
+                             &written) ||
+                written != DWORD(piece.length)) {
+                f.failed.store(true);
+            }
+        }
+        ReleaseChunk(piece.chunk);
+        if (f.holds.fetch_sub(1) == 1) Close(f);
+    }
+
+    void HandOver(Worker& w) {
+        if (w.outbox.empty()) return;
+        {
+            std::lock_guard<std::mutex> held(w.lock);
+            if (w.inbox.empty()) {
+                w.inbox.swap(w.outbox);
+            } else {
+                w.inbox.insert(w.inbox.end(), w.outbox.begin(), w.outbox.end());
+            }
+            w.changed.notify_all();
+        }
+        w.outbox.clear();
+    }
+
+    void HandOverAll() {
+        for (auto& w : workers) HandOver(*w);
+    }
+
+    // Queues the piece for its worker (or stores it here when there is none): the
+    // opening piece for the worker of the path, the pieces after it for each worker in
+    // turn.
+    void Cut(size_t length, bool last) {
+        if (firstPending && !last) {
+            file->spread = true;
+            spreadFiles.push_back(file);
+        }
+        if (!last) file->holds.fetch_add(1);
+        Piece piece{file, length > 0 ? current : nullptr, fileStart, length, fileAt, firstPending, last};
+        if (piece.chunk != nullptr) piece.chunk->users.fetch_add(1);
+        size_t worker = firstPending ? fileWorker : nextWorker;
+        firstPending = false;
+        fileStart = used;
+        fileAt += int64_t(length);
+        if (workers.empty()) {
+            Store(piece);
+            return;
+        }
+        nextWorker = (worker + 1) % workers.size();
+        Worker& w = *workers[worker];
+        bool spreadEnds = last && file->spread;
+        w.outbox.push_back(std::move(piece));
+        // A spread file's last piece goes at once: a later file of the same name waits
+        // for it to be closed.
+        if (w.outbox.size() >= BATCH_PIECES || spreadEnds) HandOver(w);
+    }
+
+    Chunk* TakeChunk() {
+        std::unique_lock<std::mutex> held(poolLock);
+        if (freeChunks.empty() && chunks.size() < chunkLimit) {
+            chunks.push_back(std::make_unique<Chunk>());
+            freeChunks.push_back(chunks.back().get());
+        }
+        poolChanged.wait(held, [&] { return !freeChunks.empty(); });
+        Chunk* chunk = freeChunks.back();
+        freeChunks.pop_back();
+        chunk->users.store(1);
+        return chunk;
+    }
+
+    // Leaves the full chunk: the file's bytes in it become a piece, and everything
+    // gathered goes to the workers, which may now need this chunk's bytes.
+    void LeaveChunk() {
+        if (file != nullptr && used > fileStart) Cut(used - fileStart, false);
+        HandOverAll();
+        Chunk* left = current;
+        current = nullptr;
+        used = 0;
+        fileStart = 0;
+        ReleaseChunk(left);
+    }
+
+    // Waits until every piece handed over is stored.
+    void WaitIdle() {
+        HandOverAll();
+        for (auto& w : workers) {
+            std::unique_lock<std::mutex> held(w->lock);
+            w->changed.wait(held, [&] { return w->inbox.empty() && !w->busy; });
+        }
+        filesSinceIdle = false;
+    }
+};
 
 namespace {
 
-DWORD WriteBatches(LPVOID parameter) {
+struct WorkerStart {
+    StoreWorkers::State* state;
+    Worker* worker;
+};
+
+DWORD StorePieces(LPVOID parameter) {
     std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(parameter));
-    StoreWorker& w = *start->worker;
-    std::vector<SmallFile> batch;
+    StoreWorkers::State& s = *start->state;
+    Worker& w = *start->worker;
+    std::vector<Piece> batch;
     std::unique_lock<std::mutex> held(w.lock);
     for (;;) {
         w.changed.wait(held, [&] { return !w.inbox.empty() || w.closing; });
         if (w.inbox.empty()) break;
         batch.swap(w.inbox);
-        w.writing = true;
-        w.changed.notify_all();  // the inbox is free for the next batch
+        w.busy = true;
         held.unlock();
-        for (const SmallFile& file : batch) {
-            if (!WriteSmallFile(file)) start->failed->store(true);
-        }
+        for (const Piece& piece : batch) s.Store(piece);
         batch.clear();
         held.lock();
-        w.writing = false;
+        w.busy = false;
         w.changed.notify_all();
     }
     w.ended = true;
@@ -56,59 +276,84 @@ DWORD WriteBatches(LPVOID parameter) {
     return 0;
 }
 
-void HandOverOutbox(StoreWorker& w) {
-    if (w.outbox.empty()) return;
-    std::unique_lock<std::mutex> held(w.lock);
-    w.changed.wait(held, [&] { return w.inbox.empty(); });
-    w.inbox.swap(w.outbox);
-    w.changed.notify_all();
-    held.unlock();
-    w.outbox.clear();
-    w.outboxBytes = 0;
-}
-
-size_t FolderHash(const std::string& path) { return std::hash<std::string>()(path.substr(0, path.rfind('/') + 1)); }
-
 }  // namespace
 
-void StartStoreWorkers(StoreWorkers& pool, int count) {
-    for (int i = 0; i < count; ++i) {
-        auto worker = std::make_shared<StoreWorker>();
-        auto* start = new WorkerStart{worker, pool.failed};
-        HANDLE thread = CreateThread(nullptr, 0, WriteBatches, start, 0, nullptr);
+StoreWorkers::StoreWorkers(int workerCount) : state_(std::make_unique<State>()) {
+    for (int i = 0; i < workerCount; ++i) {
+        auto worker = std::make_unique<Worker>();
+        auto* start = new WorkerStart{state_.get(), worker.get()};
+        HANDLE thread = CreateThread(nullptr, 0, StorePieces, start, 0, nullptr);
         if (thread == nullptr) {
             delete start;
             break;
         }
         CloseHandle(thread);
-        pool.workers.push_back(std::move(worker));
+        state_->workers.push_back(std::move(worker));
     }
+    state_->chunkLimit = 1 + CHUNKS_PER_WORKER * state_->workers.size();
 }
 
-void StoreSmallFile(StoreWorkers& pool, std::string path, std::string content) {
-    StoreWorker& w = *pool.workers[FolderHash(path) % pool.workers.size()];
-    w.outboxBytes += content.size();
-    w.outbox.push_back(SmallFile{std::move(path), std::move(content)});
-    if (w.outbox.size() >= BATCH_FILES || w.outboxBytes >= BATCH_BYTES) HandOverOutbox(w);
+StoreWorkers::~StoreWorkers() {
+    State& s = *state_;
+    if (s.file != nullptr) EndFile();
+    s.WaitIdle();
+    for (auto& w : s.workers) {
+        std::unique_lock<std::mutex> held(w->lock);
+        w->closing = true;
+        w->changed.notify_all();
+        w->changed.wait(held, [&] { return w->ended; });
+    }
+    s.ReleaseChunk(s.current);
 }
 
-bool FinishStoring(StoreWorkers& pool) {
-    for (auto& worker : pool.workers) HandOverOutbox(*worker);
-    for (auto& worker : pool.workers) {
-        std::unique_lock<std::mutex> held(worker->lock);
-        worker->changed.wait(held, [&] { return worker->inbox.empty() && !worker->writing; });
-    }
-    return !pool.failed->exchange(false);
+bool StoreWorkers::MakeDirectory(const std::string& path) {
+    State& s = *state_;
+    if (s.filesSinceIdle) s.WaitIdle();
+    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
 }
 
-bool EndStoreWorkers(StoreWorkers& pool) {
-    bool stored = FinishStoring(pool);
-    for (auto& worker : pool.workers) {
-        std::unique_lock<std::mutex> held(worker->lock);
-        worker->closing = true;
-        worker->changed.notify_all();
-        worker->changed.wait(held, [&] { return worker->ended; });
+void StoreWorkers::BeginFile(const std::string& path) {
+    State& s = *state_;
+    if (s.file != nullptr) EndFile();
+    s.file = std::make_shared<StoredFile>(path);
+    if (!s.spreadFiles.empty()) {
+        auto gone = [](const std::shared_ptr<StoredFile>& f) { return f->closed.load(); };
+        s.spreadFiles.erase(std::remove_if(s.spreadFiles.begin(), s.spreadFiles.end(), gone), s.spreadFiles.end());
+        for (const auto& earlier : s.spreadFiles) {
+            if (earlier->path == path) s.file->before = earlier;
+        }
     }
-    pool.workers.clear();
-    return stored;
+    s.fileWorker = s.workers.empty() ? 0 : std::hash<std::string>()(path) % s.workers.size();
+    s.fileStart = s.used;
+    s.fileAt = 0;
+    s.firstPending = true;
+    s.filesSinceIdle = true;
+}
+
+char* StoreWorkers::ContentSpace(int64_t wanted, int& room) {
+    State& s = *state_;
+    if (s.current != nullptr && s.used == CHUNK_BYTES) s.LeaveChunk();
+    if (s.current == nullptr) {
+        s.current = s.TakeChunk();
+        s.used = 0;
+        s.fileStart = 0;
+    }
+    room = int(std::min<int64_t>(wanted, int64_t(CHUNK_BYTES - s.used)));
+    return s.current->bytes.get() + s.used;
+}
+
+void StoreWorkers::ContentFilled(int bytes) { state_->used += size_t(bytes); }
+
+void StoreWorkers::EndFile() {
+    State& s = *state_;
+    if (s.file == nullptr) return;
+    s.Cut(s.used - s.fileStart, true);
+    s.file.reset();
+}
+
+bool StoreWorkers::Finish() {
+    State& s = *state_;
+    if (s.file != nullptr) EndFile();
+    s.WaitIdle();
+    return !s.failed.exchange(false);
 }

@@ -1,54 +1,61 @@
-// Small received files written by a few threads of their own while the stream is read
-// on: creating, writing and closing a small file costs far more than reading its
-// bytes off the connection, and files in different folders can be made side by side.
+// The one owner of storing a stream: every directory and file that a stream creates
+// goes through it, whatever the file's size, and it alone decides when each is made,
+// written and closed. The stored tree is the one that making the records one after
+// another in stream order gives:
 //
-// Files are grouped by their folder: the files of one folder go to the same worker in
-// stream order, so a name received twice ends with its last content, as it would when
-// written one after another. The reader hands files over in batches, so the hand-over
-// costs little per file, and waits when a worker has a batch still untouched, so at
-// most two batches per worker are held in memory.
+// - A file is stored whole by the worker that its full path picks: the same name
+//   always goes to the same worker, which takes its files in stream order, so a name
+//   received twice ends with its last content and files of other names are made side
+//   by side. Creating files of different names commutes (a file never makes a path
+//   below it possible), so their order between workers does not matter.
+// - A directory makes paths below it possible, so it is made only once every file
+//   begun before it has been opened: "file x, directory x/, file x/y" keeps the file x
+//   and refuses x/y, as stream order does. (Batches send their directories first, so
+//   this costs nothing there.)
+//
+// Content is read straight into the owner's memory, chunks of a fixed size of which a
+// fixed number exist: the reader waits when every chunk still holds bytes not yet
+// written, so memory is bounded by bytes whatever the files' sizes. Without worker
+// threads (none could be started) everything is stored on the caller's thread.
+//
+// One reader thread calls every member function.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-struct SmallFile {
-    std::string path;
-    std::string content;
+class StoreWorkers {
+public:
+    // Starts up to workerCount threads; fewer (none) when threads cannot be started.
+    explicit StoreWorkers(int workerCount);
+    // Stores what was begun (Finish) and ends the threads.
+    ~StoreWorkers();
+    StoreWorkers(const StoreWorkers&) = delete;
+    StoreWorkers& operator=(const StoreWorkers&) = delete;
+
+    // Creates the directory (once every file begun before is opened); false when it
+    // could not be made. An existing directory is not made again (false as well).
+    bool MakeDirectory(const std::string& path);
+    // Begins a file at path, replacing a regular file of that name; only a regular or
+    // new file is written (a FIFO, device or directory of that name counts as a file
+    // that cannot be opened). Its content follows through ContentSpace and
+    // ContentFilled, then EndFile.
+    void BeginFile(const std::string& path);
+    // Room for the next content bytes of the file begun last: room is set to at least
+    // 1 and at most wanted (wanted > 0) bytes.
+    char* ContentSpace(int64_t wanted, int& room);
+    // The first bytes of the room given last are filled.
+    void ContentFilled(int bytes);
+    // Ends the file begun last with the content filled so far.
+    void EndFile();
+    // Waits until every file begun is written and closed; false when any since the last
+    // call could not be opened, written whole or closed, or was removed before it was
+    // closed.
+    bool Finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
 };
-
-struct StoreWorker {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<SmallFile> inbox;  // handed over, not yet taken
-    bool writing = false;          // a taken batch is being written
-    bool closing = false;
-    bool ended = false;
-    std::vector<SmallFile> outbox;  // being gathered by the reader (reader only)
-    size_t outboxBytes = 0;         // reader only
-};
-
-struct StoreWorkers {
-    std::vector<std::shared_ptr<StoreWorker>> workers;
-    std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
-};
-
-constexpr size_t SMALL_FILE_MAX = 64 * 1024;
-
-// Creates (replaces) the file and writes its content, here and now; false when it could
-// not be created or written whole.
-bool WriteSmallFile(const SmallFile& file);
-
-// Starts count workers; fewer (none) when threads cannot be started.
-void StartStoreWorkers(StoreWorkers& pool, int count);
-// Queues a file to be created (replaced) at path with content. Needs a worker.
-void StoreSmallFile(StoreWorkers& pool, std::string path, std::string content);
-// Hands over what is gathered and waits until every queued file is written; false when
-// any could not be created or written whole since the last call.
-bool FinishStoring(StoreWorkers& pool);
-// FinishStoring, then ends the workers.
-bool EndStoreWorkers(StoreWorkers& pool);

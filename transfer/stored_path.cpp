@@ -31,7 +31,8 @@ bool DirectoryComponents(const std::string& value, std::vector<std::string>& com
 
 bool IsAcceptableName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.size() > WIRE_TEXT_MAX) return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    // A backslash is an ordinary character of a name here: a\b is one file name.
+    return name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 std::string JoinStorePath(const std::string& storePath, const std::vector<std::string>& components, size_t count,

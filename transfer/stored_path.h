@@ -18,7 +18,8 @@ constexpr size_t STORED_PATH_MAX = 259;  // characters of a path under the store
 bool DirectoryComponents(const std::string& value, std::vector<std::string>& components);
 
 // A file Name that names a file in its directory and nothing else: not empty, not "."
-// or "..", no "/", "\" or NUL, at most WIRE_TEXT_MAX bytes.
+// or "..", no "/" or NUL, at most WIRE_TEXT_MAX bytes. A backslash is an ordinary
+// character of a Linux name and is kept.
 bool IsAcceptableName(const std::string& name);
 
 // storePath, the first count components and then name (when not empty), joined with

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "core/settings.h"
+#include "platform/winbase.h"
+
 bool SendText(SOCKET s, const std::string& text) {
     // The layer's send carries out the whole text or fails.
     return send(s, text.data(), static_cast<int>(text.size()), 0) != SOCKET_ERROR;
@@ -36,6 +39,16 @@ namespace {
 
 // Refills an empty buffer with one receive, taking whatever has arrived.
 bool Refill(StreamReader& reader) {
+    if (reader.hasDeadline) {
+        int32_t left = int32_t(reader.deadline - GetTickCount());
+        if (left <= 0) {
+            reader.lastResult = SOCKET_ERROR;
+            reader.start = reader.end = 0;
+            return false;
+        }
+        DWORD timeout = DWORD(left);
+        setsockopt(reader.socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    }
     int got = recv(reader.socket, reader.buffer, static_cast<int>(sizeof reader.buffer), 0);
     reader.lastResult = got;
     reader.start = 0;
@@ -47,46 +60,44 @@ bool Refill(StreamReader& reader) {
 
 // The block is cut exactly as reading one byte at a time would cut it: a newline right
 // after a stored newline ends the block (and is not stored); a full block drops the
-// byte that follows. Whole runs of buffered bytes are taken at once.
+// byte that follows. Whole lines of the bytes at hand are taken at once.
+size_t CutHeaderBlock(const char* data, size_t size, std::string& block, bool& afterNewline, BlockEnd& end,
+                      bool& done) {
+    constexpr size_t MAX = static_cast<size_t>(HEADER_BLOCK_MAX);
+    done = false;
+    size_t p = 0;
+    while (p < size) {
+        if (block.size() >= MAX) {
+            end = BLOCK_FULL;  // the byte after a full block is consumed and dropped
+            done = true;
+            return p + 1;
+        }
+        if (afterNewline && data[p] == '\n') {
+            end = BLOCK_COMPLETE;  // the second newline, not stored
+            done = true;
+            return p + 1;
+        }
+        size_t available = std::min(size - p, MAX - block.size());
+        const void* newline = std::memchr(data + p, '\n', available);
+        size_t taken = newline == nullptr ? available : static_cast<const char*>(newline) - (data + p) + 1;
+        block.append(data + p, taken);
+        p += taken;
+        afterNewline = newline != nullptr;
+    }
+    return p;
+}
+
 BlockEnd ReadHeaderBlock(StreamReader& reader, std::string& block) {
     block.clear();
     bool afterNewline = false;
     for (;;) {
         if (reader.start == reader.end && !Refill(reader)) return BLOCK_CLOSED;
-        if (block.size() == static_cast<size_t>(HEADER_BLOCK_MAX)) {
-            ++reader.start;  // the byte after a full block is consumed and dropped
-            return BLOCK_FULL;
-        }
-        const char* data = reader.buffer + reader.start;
-        int available = std::min(reader.end - reader.start, HEADER_BLOCK_MAX - static_cast<int>(block.size()));
-        if (afterNewline && data[0] == '\n') {
-            ++reader.start;
-            return BLOCK_COMPLETE;
-        }
-        // Store up to and including the first newline that is followed by another (or
-        // by the end of what is at hand, which the next round looks at).
-        int taken = 0;
-        bool ended = false;
-        while (taken < available) {
-            const void* newline = std::memchr(data + taken, '\n', static_cast<size_t>(available - taken));
-            if (newline == nullptr) {
-                taken = available;
-                afterNewline = false;
-                break;
-            }
-            taken = static_cast<int>(static_cast<const char*>(newline) - data) + 1;
-            afterNewline = true;
-            if (taken < available && data[taken] == '\n') {
-                ended = true;
-                break;
-            }
-        }
-        block.append(data, static_cast<size_t>(taken));
-        reader.start += taken;
-        if (ended) {
-            ++reader.start;  // the second newline
-            return BLOCK_COMPLETE;
-        }
+        BlockEnd end = BLOCK_COMPLETE;
+        bool done = false;
+        reader.start += static_cast<int>(CutHeaderBlock(reader.buffer + reader.start,
+                                                        static_cast<size_t>(reader.end - reader.start), block,
+                                                        afterNewline, end, done));
+        if (done) return end;
     }
 }
 
@@ -103,7 +114,7 @@ int ReadContent(StreamReader& reader, char* out, int max) {
     return got;
 }
 
-int64_t ParseDecimal64(const std::string& text) {
+int64_t ParseDecimal64(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
@@ -131,19 +142,22 @@ namespace {
 // Calls field(key, value) for every line of the block, following the reading rules:
 // a key up to the colon, a value up to the newline, parsing ending at a line whose
 // colon or newline is missing or stands at the line's start.
+// The key and value are views into the block: nothing is copied but the values that
+// are kept.
 template <typename Field>
 void ForEachField(const std::string& block, bool closedEnd, Field field) {
-    size_t length = block.size();
+    std::string_view text(block);
+    size_t length = text.size();
     size_t p = 0;
     while (p < length) {
-        size_t newline = block.find('\n', p);
-        size_t colon = block.find(':', p);
+        size_t newline = text.find('\n', p);
+        size_t colon = text.find(':', p);
         // At the end of the connection a last line without its newline still counts
         // (a batch of only empty folders ends with such a Directory line).
-        if (newline == std::string::npos && closedEnd) newline = length;
-        if (newline == std::string::npos || colon == std::string::npos || newline == p || colon == p) return;
-        std::string key = block.substr(p, colon - p);
-        std::string value = colon < newline ? block.substr(colon + 1, newline - colon - 1) : std::string();
+        if (newline == std::string_view::npos && closedEnd) newline = length;
+        if (newline == std::string_view::npos || colon == std::string_view::npos || newline == p || colon == p) return;
+        std::string_view key = text.substr(p, colon - p);
+        std::string_view value = colon < newline ? text.substr(colon + 1, newline - colon - 1) : std::string_view();
         field(key, value);
         p = newline + 1;
     }
@@ -158,7 +172,7 @@ int32_t Saturated32(int64_t value) {
 
 OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd) {
     OpeningHeader header;
-    ForEachField(block, closedEnd, [&](const std::string& key, const std::string& value) {
+    ForEachField(block, closedEnd, [&](std::string_view key, std::string_view value) {
         if (key == "Version")
             header.version = value;
         else if (key == "Total")
@@ -169,7 +183,7 @@ OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd) {
 
 StreamRecord ParseRecord(const std::string& block, bool closedEnd) {
     StreamRecord record;
-    ForEachField(block, closedEnd, [&](const std::string& key, const std::string& value) {
+    ForEachField(block, closedEnd, [&](std::string_view key, std::string_view value) {
         if (key == "Type")
             record.type = value;
         else if (key == "Size")
@@ -182,4 +196,14 @@ StreamRecord ParseRecord(const std::string& block, bool closedEnd) {
             record.flags = Saturated32(ParseDecimal64(value));
     });
     return record;
+}
+
+bool IsAcceptableAddress(const std::string& text) {
+    if (text.empty() || text.size() > size_t(ADDRESS_MAX_CHARACTERS)) return false;
+    for (char c : text) {
+        bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!allowed) return false;
+    }
+    return true;
 }

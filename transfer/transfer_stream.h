@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "platform/windef.h"
 #include "platform/winsock.h"
 
 constexpr int TRANSFER_PORT = 2904;
@@ -31,9 +33,19 @@ struct StreamReader {
     int start = 0;
     int end = 0;
     int lastResult = 1;  // of the last receive: >0 bytes, 0 closed, SOCKET_ERROR failed
+    // While set, every receive that refills the buffer must deliver by this tick count
+    // (GetTickCount), else it fails: a peer cannot stretch a header out byte by byte.
+    bool hasDeadline = false;
+    DWORD deadline = 0;
 };
 
 enum BlockEnd { BLOCK_COMPLETE, BLOCK_FULL, BLOCK_CLOSED };
+// The cutting of ReadHeaderBlock over the bytes at hand, with no receive: appends to
+// block what belongs to it and returns how many of the size bytes it took. done is set
+// when the block ended (end then says how: BLOCK_COMPLETE or BLOCK_FULL); otherwise
+// every byte was taken and the block goes on with the next bytes. afterNewline carries
+// over between calls for one block (false at its start).
+size_t CutHeaderBlock(const char* data, size_t size, std::string& block, bool& afterNewline, BlockEnd& end, bool& done);
 // Reads one header block: up to the second newline in a row (not stored; the first is),
 // or HEADER_BLOCK_MAX stored bytes (the next byte is dropped), or the end of the
 // connection. Returns how it ended; reader.lastResult tells the last receive.
@@ -59,4 +71,7 @@ struct StreamRecord {
 OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd);
 StreamRecord ParseRecord(const std::string& block, bool closedEnd);
 // Reads a decimal the way strtoll does: leading white space, sign, digits; none gives 0.
-int64_t ParseDecimal64(const std::string& text);
+int64_t ParseDecimal64(std::string_view text);
+// An address that an address record may put in the "Recepient IP:" box: 1 to 15
+// characters of what an IPv4 address or a host name holds (letters, digits, ".", "-").
+bool IsAcceptableAddress(const std::string& text);

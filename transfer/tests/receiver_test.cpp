@@ -4,6 +4,11 @@
 // points the store path at a fresh folder and plays one or two senders.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -21,6 +26,15 @@ namespace {
 
 const std::wstring COMPLETE = L"Receiving complete.";
 const std::wstring NOT_ALL = L"Some files were not received.";
+
+// Waits (at most 20 s) for the receiver to close the peer's connection: true when it
+// did, false when it is still open.
+bool ClosedByReceiver(SOCKET s) {
+    DWORD wait = 20000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    char byte;
+    return recv(s, &byte, 1, 0) == 0;
+}
 
 std::string FileRecord(size_t size, const std::string& name, const std::string& directory) {
     return "\n\nType:file\nSize:" + std::to_string(size) + "\nName:" + name + "\nDirectory:" + directory + "\n\n";
@@ -44,7 +58,10 @@ protected:
         appState.stopRequested.store(false);
     }
 
-    void TearDown() override { platform_testing::SetFaultHook(nullptr); }
+    void TearDown() override {
+        platform_testing::SetFaultHook(nullptr);
+        SetReceiverTimeouts(5000, 120000);
+    }
 
     fs::path store() const { return sandbox.path / "store"; }
 
@@ -229,6 +246,11 @@ TEST_F(Receiver, TakesAnAddressAsItsFlagsSay) {
         {"filled box, flags 1", L"10.0.0.9", "\n\nType:ip\nSize:11\nFlags:1\n\n192.168.1.5\n\n", L"192.168.1.5"},
         {"size below 7", L"", "\n\nType:ip\nSize:5\nFlags:1\n\n1.2.3\n\n", L""},
         {"empty address", L"10.0.0.9", "\n\nType:ip\nSize:0\nFlags:1\n\n\n\n", L"10.0.0.9"},
+        {"host name, flags 1", L"10.0.0.9", "\n\nType:ip\nSize:10\nFlags:1\n\nhost-a.lan\n\n", L"host-a.lan"},
+        {"newline in the address", L"10.0.0.9", "\n\nType:ip\nSize:12\nFlags:1\n\n192.168.1.5\n\n\n", L"10.0.0.9"},
+        {"escape characters", L"10.0.0.9", "\n\nType:ip\nSize:11\nFlags:1\n\n\x1b[2J1.2.3.4\n\n", L"10.0.0.9"},
+        {"16 characters", L"", "\n\nType:ip\nSize:16\nFlags:1\n\n1234567890123456\n\n", L""},
+        {"space", L"", "\n\nType:ip\nSize:8\nFlags:1\n\n1.2.3 .4\n\n", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +291,6 @@ TEST_F(Receiver, RefusesNamesAndDirectoriesThatLeaveTheStorePath) {
         {"name .", FileRecord(3, ".", "/")},
         {"name ..", FileRecord(3, "..", "/")},
         {"name with /", FileRecord(3, "../evil", "/")},
-        {"name with \\", FileRecord(3, "..\\evil", "/")},
         {"name with NUL", FileRecord(3, std::string("ev\0il", 5), "/")},
         {"name over 260 bytes", FileRecord(3, longName, "/")},
         {"path over the limit", FileRecord(3, tooLongPath, "/")},
@@ -321,8 +342,11 @@ TEST_F(Receiver, CountsFilesThatCannotBeOpenedOrWrittenAsNotReceived) {
                     first + FileRecord(2, "second", "/") + "ok",
                 NOT_ALL);
         platform_testing::SetFaultHook(nullptr);
-        EXPECT_EQ(ReadWholeFile(store() / "second"), "ok");
-        EXPECT_NE(ReadWholeFile(store() / "first"), first);
+        // Files of different names are stored side by side, so the one call that
+        // fails may be either file's: that one is not stored, the other is whole.
+        bool firstWhole = ReadWholeFile(store() / "first") == first;
+        bool secondWhole = ReadWholeFile(store() / "second") == "ok";
+        EXPECT_NE(firstWhole, secondWhole);
     }
 }
 
@@ -350,6 +374,232 @@ TEST_F(Receiver, StopBreaksOffALargeReceive) {
     // The receiver serves the next sender.
     appState.stopRequested.store(false);
     Receive("Version:3.0\nTotal:1" + FileRecord(1, "next", "/") + "n", COMPLETE);
+}
+
+TEST_F(Receiver, StoresANameWithABackslashAsItIs) {
+    Receive("Version:3.0\nTotal:3" + FileRecord(3, "a\\b", "/") + "abc", COMPLETE);
+    EXPECT_EQ(TreeOf(store()), std::vector<std::string>{"a\\b"});
+    EXPECT_EQ(ReadWholeFile(store() / "a\\b"), "abc");
+}
+
+// The stored tree is the one that making the records one after another gives, however
+// the files are spread over the writers.
+TEST_F(Receiver, StoresTheTreeThatStreamOrderGives) {
+    struct Case {
+        const char* name;
+        std::string records;
+        std::vector<std::string> tree;
+    } cases[] = {
+        {"file x, directory x/, file x/y: x stays a file",
+         FileRecord(3, "x", "/") + "abc" + "\n\nType:directory\nDirectory:x/" + FileRecord(3, "y", "x/") + "def",
+         {"x"}},
+        {"file a/b before its directory a/: the file finds no folder",
+         FileRecord(3, "b", "a/") + "abc" + "\n\nType:directory\nDirectory:a/",
+         {"a/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store());
+        fs::create_directories(store());
+        SetControlText(IDC_STATUS, L"");
+        Receive("Version:3.0\nTotal:6" + c.records, NOT_ALL);
+        EXPECT_EQ(TreeOf(store()), c.tree);
+    }
+    Receive("Version:3.0\nTotal:3" + FileRecord(3, "x", "/") + "abc" + "\n\nType:directory\nDirectory:x/", COMPLETE);
+    EXPECT_EQ(ReadWholeFile(store() / "x"), "abc");
+}
+
+TEST_F(Receiver, OpensNothingForAFileHeaderCutOffByTheEnd) {
+    const std::string cutOff = "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:rep";
+    WriteWholeFile(store() / "rep", "kept");
+    Receive(cutOff, NOT_ALL);
+    EXPECT_EQ(ReadWholeFile(store() / "rep"), "kept");
+    fs::remove(store() / "rep");
+    SetControlText(IDC_STATUS, L"");
+    Receive(cutOff, NOT_ALL);
+    EXPECT_TRUE(TreeOf(store()).empty());
+}
+
+// Only a regular (or new) file is written: opening a FIFO would wait for a reader
+// forever, and a device is not the user's file.
+TEST_F(Receiver, RefusesToStoreIntoAFifoOrADevice) {
+    ASSERT_EQ(mkfifo((store() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", store() / "null");
+    Receive("Version:3.0\nTotal:8" + FileRecord(3, "pipe", "/") + "abc" + FileRecord(3, "null", "/") + "def" +
+                FileRecord(2, "ok.txt", "/") + "ok",
+            NOT_ALL);
+    EXPECT_TRUE(fs::is_fifo(store() / "pipe"));
+    EXPECT_EQ(ReadWholeFile(store() / "ok.txt"), "ok");
+    // The receiver is free for the next sender.
+    Receive("Version:3.0\nTotal:1" + FileRecord(1, "next", "/") + "n", COMPLETE);
+}
+
+// Writes into a file whose folder was removed succeed on Linux; the file is gone all the
+// same, and the result must say so.
+TEST_F(Receiver, CountsAFileWhoseStoreWasRemovedWhileItArrivedAsNotReceived) {
+    const size_t size = 3u << 20;
+    std::string content = PatternBytes(size, 7);
+    std::atomic<bool> removed{false};
+    std::thread peer([&] {
+        SOCKET s = ConnectToPort(2904);
+        SendBytes(s, "Version:3.0\nTotal:" + std::to_string(size) + FileRecord(size, "last", "/") +
+                         content.substr(0, 2u << 20));
+        while (!removed.load()) Sleep(1);
+        SendBytes(s, content.substr(2u << 20));
+        closesocket(s);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(store() / "last") && fs::file_size(store() / "last") > 0; }));
+    fs::remove_all(store());
+    removed.store(true);
+    bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == NOT_ALL && !appState.receiving.load(); });
+    peer.join();
+    EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
+}
+
+// A peer that opens refused stream after stream gets one box; the others end with a
+// line on the standard error, and each connection is closed at once.
+TEST_F(Receiver, ShowsOneErrorBoxForAFloodOfRefusedStreams) {
+    const int FLOOD = 20;
+    std::vector<std::wstring> shown;
+    std::atomic<bool> boxUp{false};
+    std::atomic<int> closed{0};
+    platform_testing::SetMessageBoxAnswerer([&](HWND, const std::wstring& text, const std::wstring&, UINT) {
+        shown.push_back(text);
+        boxUp.store(true);
+        // The user looks at the box while the flood goes on.
+        platform_testing::PumpUntil([&] { return closed.load() == FLOOD; }, 30000);
+        return IDOK;
+    });
+    testing::internal::CaptureStderr();
+    std::thread peer([&] {
+        for (int i = 0; i <= FLOOD; ++i) {
+            SOCKET s = ConnectToPort(2904);
+            SendBytes(s, "Version:2.0\nTotal:0\n\n");
+            bool wasClosed = ClosedByReceiver(s);
+            closesocket(s);
+            if (i == 0) {
+                while (!boxUp.load()) Sleep(1);
+            } else if (wasClosed) {
+                closed.fetch_add(1);
+            }
+        }
+    });
+    bool ended = PumpUntil([&] { return closed.load() == FLOOD && !appState.receiving.load(); });
+    peer.join();
+    PumpUntil([&] { return !appState.receiving.load(); });
+    std::string errors = testing::internal::GetCapturedStderr();
+    InstallBoxRecorder();
+    EXPECT_TRUE(ended) << "connections closed: " << closed.load();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], L"Sender using old version of program. It must be updated.");
+    EXPECT_NE(errors.find("Sender using old version of program. It must be updated."), std::string::npos);
+    // Send is enabled again after each refusal.
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+}
+
+// With every descriptor taken, accept fails; the receiver waits and accepts again.
+TEST_F(Receiver, AcceptsAgainAfterDescriptorsRanOut) {
+    // The waiting accept holds a descriptor already; the one after it finds none. The
+    // peer's socket is made before the table is filled.
+    SOCKET first = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(first, INVALID_SOCKET);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(2904);
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    EXPECT_EQ(connect(first, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Long enough for the next accept to fail at least once.
+    platform_testing::PumpFor(300);
+    for (int fd : fillers) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    closesocket(first);
+    EXPECT_FALSE(fillers.empty());
+    Receive("Version:3.0\nTotal:1" + FileRecord(1, "late", "/") + "!", COMPLETE);
+    EXPECT_EQ(ReadWholeFile(store() / "late"), "!");
+}
+
+// Connections that never send their opening header: a few may wait, one beyond is
+// closed at once, and the waiting ones are closed after the header's time; none keeps
+// a sender out.
+TEST_F(Receiver, ClosesConnectionsThatNeverSendTheirHeader) {
+    SetReceiverTimeouts(1500, 120000);
+    const int WAITING = 8;
+    std::vector<SOCKET> silent;
+    for (int i = 0; i < WAITING; ++i) {
+        silent.push_back(ConnectToPort(2904));
+        ASSERT_NE(silent.back(), INVALID_SOCKET);
+    }
+    std::atomic<int> step{0};
+    std::vector<int> closedAt(WAITING + 1, -1);
+    std::thread peer([&] {
+        // The connection beyond the cap is closed before any waiting one.
+        SOCKET beyond = ConnectToPort(2904);
+        closedAt[WAITING] = ClosedByReceiver(beyond) ? step.fetch_add(1) : -1;
+        closesocket(beyond);
+        for (int i = 0; i < WAITING; ++i) closedAt[i] = ClosedByReceiver(silent[i]) ? step.fetch_add(1) : -1;
+        for (SOCKET s : silent) closesocket(s);
+        step.store(100);
+    });
+    bool ended = PumpUntil([&] { return step.load() >= 100; });
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(closedAt[WAITING], 0);
+    for (int i = 0; i < WAITING; ++i) EXPECT_GT(closedAt[i], 0) << "connection " << i;
+    EXPECT_TRUE(Boxes().empty());
+    Receive("Version:3.0\nTotal:1" + FileRecord(1, "after", "/") + "a", COMPLETE);
+}
+
+// The opening header has a few seconds in all, not per byte: a peer that trickles it
+// out a byte at a time is closed all the same.
+TEST_F(Receiver, ClosesAConnectionThatTricklesItsHeader) {
+    SetReceiverTimeouts(1000, 120000);
+    std::atomic<bool> closed{false};
+    std::thread peer([&] {
+        SOCKET s = ConnectToPort(2904);
+        const std::string header = "Version:3.0\nTotal:1\nPadding:" + std::string(400, 'p');
+        DWORD wait = 50;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+        // At most 20 s: a byte every 50 ms, each followed by a look whether the
+        // receiver closed the connection.
+        for (size_t i = 0; i < header.size() && !closed.load(); ++i) {
+            // A send fails only once the receiver has closed the connection.
+            if (!SendBytes(s, header.substr(i, 1))) closed.store(true);
+            char byte;
+            if (!closed.load() && recv(s, &byte, 1, 0) == 0) closed.store(true);
+        }
+        closesocket(s);
+    });
+    bool ended = PumpUntil([&] { return closed.load(); });
+    peer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ControlText(IDC_STATUS), L"");
+}
+
+TEST_F(Receiver, EndsAStreamThatFallsSilentLikeABrokenOne) {
+    SetReceiverTimeouts(5000, 300);
+    std::atomic<bool> done{false};
+    bool wasClosed = false;
+    std::thread peer([&] {
+        SOCKET s = ConnectToPort(2904);
+        SendBytes(s, "Version:3.0\nTotal:10" + FileRecord(10, "part", "/") + "0123");
+        wasClosed = ClosedByReceiver(s);
+        while (!done.load()) Sleep(1);
+        closesocket(s);
+    });
+    bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == NOT_ALL && !appState.receiving.load(); });
+    done.store(true);
+    peer.join();
+    EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
+    EXPECT_TRUE(wasClosed);
+    EXPECT_EQ(ReadWholeFile(store() / "part"), "0123");
 }
 
 }  // namespace

@@ -51,10 +51,7 @@ HWND MainWindow() {
     SendMessageW(GetDlgItem(window, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     appState.mainWindow.store(window);
     appState.mainDialog.store(window);
-    platform_testing::SetMessageBoxAnswerer([](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
-        boxes.push_back(ShownBox{caption, text, appState.receiving.load()});
-        return IDOK;
-    });
+    InstallBoxRecorder();
     return window;
 }
 
@@ -177,6 +174,13 @@ std::string ReceiveUntilClosed(SOCKET s) {
         if (n <= 0) return bytes;
         bytes.append(piece, size_t(n));
     }
+}
+
+void InstallBoxRecorder() {
+    platform_testing::SetMessageBoxAnswerer([](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
+        boxes.push_back(ShownBox{caption, text, appState.receiving.load()});
+        return IDOK;
+    });
 }
 
 }  // namespace transfer_test

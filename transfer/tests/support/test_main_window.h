@@ -31,6 +31,8 @@ struct ShownBox {
 // Boxes shown since the last ClearBoxes, in order.
 const std::vector<ShownBox>& Boxes();
 void ClearBoxes();
+// Puts the recorder back after a test answered boxes in its own way.
+void InstallBoxRecorder();
 
 // Runs the user-interface thread until done() or a generous time-out; the test fails
 // (returns false) on the time-out.
