@@ -16,9 +16,8 @@ out=$(realpath -m "${1:-screenshots}")
 build=${PELICAN_BUILD_DIR:-build}
 screen=${SCREEN:-480x640}
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-scripts/install-deps.sh
+. scripts/lib/screen.sh
+screen_init
 command -v xauth >/dev/null || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends xauth
 cmake --build "$build" --target selection_selection_screenshots_test >/dev/null 2>&1 || {
   scripts/build.sh "$build" >/dev/null
@@ -28,24 +27,16 @@ driver=$(realpath "$build/selection_selection_screenshots_test")
 ns=pelican-selection-shots-$$
 # Not under /tmp, which the driver gets a private one of.
 home=$(mktemp -d "$(realpath "$build")/selection-shots.XXXXXX")
-cleanup() {
-  $sudo ip netns del "$ns" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$out" "$home"/{config,cache,data,runtime,shots}
-chmod 700 "$home/runtime"
-
-$sudo ip netns add "$ns"
-$sudo ip netns exec "$ns" ip link set lo up
+screen_remove_at_exit "$home"
+mkdir -p "$out"
+screen_fresh_env "$home" shots
+screen_namespace "$ns"
 # The driver's folders are made under a temporary directory of its own, on a private
 # /tmp, so that the chooser's tree shows them and not whatever else the machine keeps
 # there. xvfb-run starts the server, waits for it, runs the driver and ends the server.
-$sudo ip netns exec "$ns" unshare --mount --propagation private sh -c '
+screen_in "$ns" unshare --mount --propagation private sh -c '
   mount -t tmpfs pelican-shots /tmp && exec "$@"' sh \
-  env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" \
-  XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
-  TMPDIR=/tmp QT_QPA_PLATFORM=xcb PELICAN_SCREENSHOT_DIR="$home/shots" \
+  "${screen_env[@]}" TMPDIR=/tmp QT_QPA_PLATFORM=xcb PELICAN_SCREENSHOT_DIR="$home/shots" \
   xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" "$driver" --gtest_brief=1
 cp "$home"/shots/*.png "$out"/
 ls "$out"/*.png
