@@ -293,7 +293,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, v
 }
 
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
-    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr || information == nullptr) return FALSE;
     struct stat status;
     if (::fstat(record->fd, &status) != 0) {
@@ -357,15 +357,14 @@ HANDLE CreateFileForStoringA(LPCSTR path) {
         FailWith(errno == EISDIR || errno == ENXIO ? EACCES : errno);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = platform_internal::NewHandle(platform_internal::HANDLE_FILE);
-    static_cast<HandleRecord*>(handle)->fd = fd;
+    HANDLE handle = platform_internal::NewHandle(std::make_shared<HandleRecord>(platform_internal::HANDLE_FILE, fd));
     SetLastError(ERROR_SUCCESS);
     return handle;
 }
 
 BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written) {
     if (written != nullptr) *written = 0;
-    HandleRecord* record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
+    HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr) return FALSE;
     if (int fault = InjectedFault(platform_testing::CALL_WRITE_FILE)) {
         FailWith(fault);
