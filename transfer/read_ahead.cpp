@@ -1,7 +1,10 @@
 // The small files of a send list read ahead of the sender.
 #include "transfer/read_ahead.h"
 
+#include <algorithm>
+
 #include "platform/winbase.h"
+#include "transfer/worker_pool.h"
 
 namespace {
 
@@ -48,8 +51,10 @@ void ReadAhead::PrepareChunk(size_t chunk) {
 }
 
 void ReadAhead::WorkOn() {
-    size_t chunks = ChunkCount();
     std::unique_lock<std::mutex> held(lock_);
+    if (closing_) return;
+    ++running_;
+    size_t chunks = ChunkCount();
     for (;;) {
         changed_.wait(held,
                       [&] { return closing_ || (nextChunk_ < chunks && nextChunk_ < releasedChunks_ + CHUNKS_AHEAD); });
@@ -65,29 +70,14 @@ void ReadAhead::WorkOn() {
     changed_.notify_all();
 }
 
-DWORD ReadAhead::ReadChunks(LPVOID parameter) {
-    std::unique_ptr<std::shared_ptr<ReadAhead>> owner(static_cast<std::shared_ptr<ReadAhead>*>(parameter));
-    (*owner)->WorkOn();
-    return 0;
-}
-
 std::shared_ptr<ReadAhead> ReadAhead::Start(const std::vector<FileEntry>& files, int count) {
     std::shared_ptr<ReadAhead> ahead(new ReadAhead(files));
-    for (int i = 0; i < count; ++i) {
-        auto* owner = new std::shared_ptr<ReadAhead>(ahead);
-        {
-            std::lock_guard<std::mutex> held(ahead->lock_);
-            ++ahead->running_;
-        }
-        HANDLE thread = CreateThread(nullptr, 0, ReadChunks, owner, 0, nullptr);
-        if (thread == nullptr) {
-            delete owner;
-            std::lock_guard<std::mutex> held(ahead->lock_);
-            --ahead->running_;
-            break;
-        }
-        CloseHandle(thread);
-    }
+    // The sender prepares the first chunk itself: workers for a list of one would only
+    // be woken up for nothing.
+    size_t wanted = std::min(size_t(std::max(count, 0)), ahead->ChunkCount() > 0 ? ahead->ChunkCount() - 1 : 0);
+    // Each worker holds the read-ahead until it has returned, also one that wakes up
+    // only after End.
+    if (wanted > 0) LendWorkers(int(wanted), [ahead] { ahead->WorkOn(); });
     return ahead;
 }
 
@@ -101,8 +91,8 @@ PreparedFile& ReadAhead::Take(size_t index) {
         releasedChunks_ = chunk;
         changed_.notify_all();
     }
-    if (running_ == 0 && !chunkReady_[chunk] && nextChunk_ <= chunk) {
-        // No worker: prepare it here.
+    if (!chunkReady_[chunk] && nextChunk_ <= chunk) {
+        // No worker has taken it (none runs, or none has woken up yet): prepare it here.
         nextChunk_ = chunk + 1;
         held.unlock();
         PrepareChunk(chunk);
