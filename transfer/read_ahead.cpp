@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/winbase.h"
-#include "transfer/worker_pool.h"
 
 namespace {
 
@@ -70,14 +69,29 @@ void ReadAhead::WorkOn() {
     changed_.notify_all();
 }
 
+DWORD ReadAhead::ReadChunks(LPVOID parameter) {
+    std::unique_ptr<std::shared_ptr<ReadAhead>> owner(static_cast<std::shared_ptr<ReadAhead>*>(parameter));
+    (*owner)->WorkOn();
+    return 0;
+}
+
 std::shared_ptr<ReadAhead> ReadAhead::Start(const std::vector<FileEntry>& files, int count) {
     std::shared_ptr<ReadAhead> ahead(new ReadAhead(files));
     // The sender prepares the first chunk itself: workers for a list of one would only
-    // be woken up for nothing.
-    size_t wanted = std::min(size_t(std::max(count, 0)), ahead->ChunkCount() > 0 ? ahead->ChunkCount() - 1 : 0);
-    // Each worker holds the read-ahead until it has returned, also one that wakes up
-    // only after End.
-    if (wanted > 0) LendWorkers(int(wanted), [ahead] { ahead->WorkOn(); });
+    // be started for nothing.
+    size_t chunks = ahead->ChunkCount();
+    size_t wanted = std::min(size_t(std::max(count, 0)), chunks > 0 ? chunks - 1 : 0);
+    for (size_t i = 0; i < wanted; ++i) {
+        // Each worker holds the read-ahead until it has returned, also one that starts
+        // only after End.
+        auto* owner = new std::shared_ptr<ReadAhead>(ahead);
+        HANDLE thread = CreateThread(nullptr, 0, ReadChunks, owner, 0, nullptr);
+        if (thread == nullptr) {
+            delete owner;
+            break;
+        }
+        CloseHandle(thread);
+    }
     return ahead;
 }
 

@@ -30,9 +30,9 @@ struct PreparedFile {
 // the sender meet under the object's own lock.
 class ReadAhead {
 public:
-    // Borrows up to count workers from the pool over files (which must stay unchanged
-    // until End); a list of one chunk takes none. Take prepares itself every chunk that
-    // no worker has taken yet, so it never waits for a worker to start.
+    // Starts up to count workers over files (which must stay unchanged until End); a
+    // list of one chunk gets none. Take prepares itself every chunk that no worker has
+    // taken yet, so it never waits for a worker to start.
     static std::shared_ptr<ReadAhead> Start(const std::vector<FileEntry>& files, int count);
 
     // The file at index, in list order; waits until it is prepared. Indexes are taken
@@ -47,6 +47,7 @@ public:
 
 private:
     explicit ReadAhead(const std::vector<FileEntry>& files);
+    static DWORD ReadChunks(LPVOID parameter);  // a worker; parameter: a shared_ptr it owns
     size_t ChunkCount() const;
     void PrepareChunk(size_t chunk);
     void WorkOn();

@@ -374,8 +374,8 @@ TEST_F(Sender, EndsShortAndSaysWhichPathsWereTooLong) {
 }
 
 TEST_F(Sender, SendsManySmallFilesWholeBatchAfterBatch) {
-    // Several chunks of read-ahead and several pieces of stream; the second batch reads
-    // on the threads the first one gave back.
+    // Several chunks of read-ahead and several pieces of stream, twice over: the read-
+    // ahead of one batch leaves nothing behind for the next.
     std::map<std::string, std::string> written;
     for (int i = 0; i < 400; ++i) {
         std::string name = "f" + std::to_string(i);
