@@ -3,8 +3,9 @@
 //
 // The stream is byte for byte the one of the protocol; only the work is arranged for
 // speed: the headers and the contents of small files are gathered into large pieces,
-// a thread of its own sends each piece while the next is gathered, and a few threads
-// read the small files ahead. A file is opened before its record is sent, so a file
+// a thread of its own sends each piece while the next is gathered (a batch of one
+// piece needs no such thread), and a few threads read the small files ahead of a list
+// of more than one chunk. A file is opened before its record is sent, so a file
 // that cannot be opened is left out whole; a file that ends before its announced size
 // ends the batch (both sides then report the failure), and of a file that grew only
 // the announced size is sent. "Transfer complete." is shown only once the receiver has
