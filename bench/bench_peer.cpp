@@ -10,6 +10,9 @@
 // With PELICAN_BENCH_RUNNING=1 the receiver stays, as a running instance does, and
 // serves batch after batch until it is ended; after each batch it writes one line to
 // its standard output, "complete" or "incomplete", once every file is on the disk.
+// The sender then stays too: it sends one batch for each line of its standard input
+// (paths as in PELICAN_BENCH_PATHS), writes "complete" or "incomplete" once the batch
+// has ended, and ends at the end of its input.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -89,12 +92,49 @@ DWORD WatchReceiver(LPVOID parameter) {
     }
 }
 
+// Asks the window to send the paths of a line (on the user-interface thread, which owns
+// the selection) and returns once the batch has started.
+constexpr UINT WM_BENCH_SEND = WM_APP + 1;
+
+// The selection of a colon-separated list of paths, sent as the Send command sends it.
+void SendPaths(const std::string& paths) {
+    appState.selection.clear();
+    for (size_t p = 0; p < paths.size();) {
+        size_t q = paths.find(':', p);
+        if (q == std::string::npos) q = paths.size();
+        if (q > p) appState.selection.push_back(paths.substr(p, q - p));
+        p = q + 1;
+    }
+    StartSend();
+}
+
+bool SentWhole(HWND window) {
+    while (!AwaitSendEnd(1000)) {}
+    return StatusOf(window) == L"Transfer complete.";
+}
+
 // Ends the window when the batch has ended.
 DWORD WatchSender(LPVOID parameter) {
     HWND window = static_cast<HWND>(parameter);
-    DWORD interval = PollInterval();
-    while (SendRunning()) Sleep(interval);
-    EndDialog(window, StatusOf(window) == L"Transfer complete." ? 0 : 1);
+    EndDialog(window, SentWhole(window) ? 0 : 1);
+    return 0;
+}
+
+// A running sender: one batch per line of the standard input.
+DWORD ServeBatches(LPVOID parameter) {
+    HWND window = static_cast<HWND>(parameter);
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF;) {
+        if (c != '\n') {
+            line += char(c);
+            continue;
+        }
+        SendMessageW(window, WM_BENCH_SEND, 0, reinterpret_cast<LPARAM>(&line));
+        std::fputs(SentWhole(window) ? "complete\n" : "incomplete\n", stdout);
+        std::fflush(stdout);
+        line.clear();
+    }
+    EndDialog(window, 0);
     return 0;
 }
 
@@ -112,15 +152,12 @@ bool StartRole(HWND window) {
         return true;
     }
     if (role == "send") {
-        std::string paths = Environment("PELICAN_BENCH_PATHS");
-        for (size_t p = 0; p < paths.size();) {
-            size_t q = paths.find(':', p);
-            if (q == std::string::npos) q = paths.size();
-            if (q > p) appState.selection.push_back(paths.substr(p, q - p));
-            p = q + 1;
-        }
         SetDlgItemTextW(window, IDC_RECIPIENT, L"127.0.0.1");
-        StartSend();
+        if (Environment("PELICAN_BENCH_RUNNING") == "1") {
+            Start(ServeBatches, window);
+            return true;
+        }
+        SendPaths(Environment("PELICAN_BENCH_PATHS"));
         Start(WatchSender, window);
         return true;
     }
@@ -128,7 +165,11 @@ bool StartRole(HWND window) {
     return false;
 }
 
-INT_PTR BenchWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+INT_PTR BenchWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_BENCH_SEND) {
+        SendPaths(*reinterpret_cast<const std::string*>(lParam));
+        return TRUE;
+    }
     if (message != WM_INITDIALOG) return 0;
     ShowWindow(window, SW_HIDE);
     appState.mainWindow.store(window);

@@ -51,9 +51,17 @@ struct Analysis {
     std::optional<std::vector<std::string>> paths;  // none: the selection, copied as the dialog opens
     std::shared_ptr<SendList> list = std::make_shared<SendList>();
     std::atomic<bool> cancelled{false};
-    HWND dialog = nullptr;  // the "Wait..." dialog, once it is set up
     std::vector<std::string> tooLong;
     size_t tooLongCount = 0;
+
+    // Between the walk's thread, the dialog and the caller of RunAnalysis.
+    std::mutex lock;
+    std::condition_variable changed;
+    HWND dialog = nullptr;  // the "Wait..." dialog, once it is set up
+    HWND bar = nullptr;     // its progress bar
+    bool dialogGone = false;
+    bool walking = false;   // the walk's thread has started
+    bool finished = false;  // list, tooLong and tooLongCount are written
 };
 
 // The "Wait..." dialog's own state: the analysis it shows, so that Cancel reaches
@@ -64,7 +72,6 @@ struct AnalysisDialog {
 
 struct AnalysisStart {
     std::shared_ptr<Analysis> analysis;
-    HWND dialog;
 };
 
 bool Stopped(const Analysis& analysis) { return analysis.cancelled.load() || appState.stopRequested.load(); }
@@ -292,31 +299,68 @@ void AnalysePath(const std::shared_ptr<Analysis>& analysis, Found& found, const 
     }
 }
 
+// The dialog the walk reports to, once it is set up; null when it never was.
+HWND AwaitDialog(Analysis& analysis, HWND* bar) {
+    std::unique_lock<std::mutex> held(analysis.lock);
+    analysis.changed.wait(held, [&] { return analysis.dialog != nullptr || analysis.dialogGone; });
+    *bar = analysis.bar;
+    return analysis.dialog;
+}
+
+// The walk may start before its dialog is up (the paths were given): the first path is
+// walked meanwhile, and the bar is set up once the dialog is.
 DWORD AnalysisThread(LPVOID parameter) {
     std::unique_ptr<AnalysisStart> start(static_cast<AnalysisStart*>(parameter));
     Analysis& analysis = *start->analysis;
     Found found;
     const std::vector<std::string>& paths = *analysis.paths;
-    HWND bar = GetDlgItem(start->dialog, IDC_ANALYSIS_PROGRESS);
+    HWND dialog = nullptr, bar = nullptr;
     size_t range = std::min(paths.size(), PROGRESS_RANGE_MAX);
-    SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, range));
     size_t shown = 0;
     for (size_t i = 0; i < paths.size() && !Stopped(analysis); ++i) {
         AnalysePath(start->analysis, found, paths[i]);
+        if (i == 0) {
+            dialog = AwaitDialog(analysis, &bar);
+            if (bar != nullptr) SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, range));
+        }
         size_t position = paths.size() > PROGRESS_RANGE_MAX ? i * PROGRESS_RANGE_MAX / paths.size() : i;
-        if (position != shown) {
+        if (position != shown && bar != nullptr) {
             shown = position;
             SendMessageW(bar, PBM_SETPOS, WPARAM(position), 0);
         }
     }
-    // Read by the sender once the dialog has ended.
-    *analysis.list = std::move(found.list);
-    analysis.tooLong = std::move(found.tooLong);
-    analysis.tooLongCount = found.tooLongCount;
+    if (dialog == nullptr) dialog = AwaitDialog(analysis, &bar);  // no path was walked
+    {
+        // Read by the caller once the dialog has ended.
+        std::lock_guard<std::mutex> held(analysis.lock);
+        *analysis.list = std::move(found.list);
+        analysis.tooLong = std::move(found.tooLong);
+        analysis.tooLongCount = found.tooLongCount;
+        analysis.finished = true;
+    }
+    analysis.changed.notify_all();
     // Also after a cancel: the dialog may have ended already, and ending it again does
     // nothing.
-    EndDialog(start->dialog, 0);
+    if (dialog != nullptr) EndDialog(dialog, 0);
     return 0;
+}
+
+// Starts the walk's thread; false when none could start.
+bool StartWalk(const std::shared_ptr<Analysis>& analysis) {
+    auto* start = new AnalysisStart{analysis};
+    {
+        std::lock_guard<std::mutex> held(analysis->lock);
+        analysis->walking = true;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, AnalysisThread, start, 0, nullptr);
+    if (thread == nullptr) {
+        delete start;
+        std::lock_guard<std::mutex> held(analysis->lock);
+        analysis->walking = false;
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
 }
 
 void StartAnalysis(HWND dialog, LPARAM parameter) {
@@ -325,17 +369,19 @@ void StartAnalysis(HWND dialog, LPARAM parameter) {
     auto* given = reinterpret_cast<std::shared_ptr<Analysis>*>(parameter);
     if (given == nullptr) return;
     std::shared_ptr<Analysis> analysis = *given;
-    analysis->dialog = dialog;
     DialogRecord<AnalysisDialog>(dialog).analysis = analysis;
-    if (!analysis->paths) analysis->paths = appState.selection;
-    auto* start = new AnalysisStart{analysis, dialog};
-    HANDLE thread = CreateThread(nullptr, 0, AnalysisThread, start, 0, nullptr);
-    if (thread == nullptr) {
-        delete start;
-        EndDialog(dialog, 0);
-        return;
+    HWND bar = GetDlgItem(dialog, IDC_ANALYSIS_PROGRESS);
+    bool walking;
+    {
+        std::lock_guard<std::mutex> held(analysis->lock);
+        analysis->dialog = dialog;
+        analysis->bar = bar;
+        walking = analysis->walking;
     }
-    CloseHandle(thread);
+    analysis->changed.notify_all();
+    if (walking) return;
+    if (!analysis->paths) analysis->paths = appState.selection;
+    if (!StartWalk(analysis)) EndDialog(dialog, 0);
 }
 
 void CancelAnalysis(HWND dialog) {
@@ -363,12 +409,29 @@ std::shared_ptr<SendList> RunAnalysisDialog(HWND owner, std::shared_ptr<Analysis
     HRSRC resource = FindResourceW(appState.instance, MAKEINTRESOURCEW(IDD_ANALYSIS), RT_DIALOG);
     auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appState.instance, resource));
     if (dialogTemplate == nullptr) return nullptr;
+    // Given paths are walked while the dialog is being made; the selection only once
+    // the dialog is up, on the user-interface thread.
+    if (analysis->paths) StartWalk(analysis);
     DialogBoxIndirectParamW(appState.instance, dialogTemplate, owner, AnalysisDialogProc,
                             reinterpret_cast<LPARAM>(&analysis));
+    HWND dialog;
+    bool walked;
+    {
+        std::unique_lock<std::mutex> held(analysis->lock);
+        analysis->dialogGone = true;
+        analysis->changed.notify_all();
+        dialog = analysis->dialog;
+        // A dialog that ended without its walk (it could not be made, or the toolkit
+        // is ending) leaves the walk to finish on its own.
+        if (analysis->walking && !analysis->cancelled.load() && !appState.stopRequested.load())
+            analysis->changed.wait(held, [&] { return analysis->finished; });
+        walked = analysis->finished;
+    }
     // The dialog has ended: its record goes, and with it (once a cancelled walk has
     // noticed) everything the walk took.
-    if (analysis->dialog) ForgetDialogRecord<AnalysisDialog>(analysis->dialog);
+    if (dialog) ForgetDialogRecord<AnalysisDialog>(dialog);
     if (analysis->cancelled.load() || appState.stopRequested.load()) return nullptr;
+    if (!walked) return std::make_shared<SendList>();
     ReportTooLong(owner, *analysis);
     if (whole) *whole = analysis->tooLongCount == 0;
     return analysis->list;

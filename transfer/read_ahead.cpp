@@ -1,6 +1,8 @@
 // The small files of a send list read ahead of the sender.
 #include "transfer/read_ahead.h"
 
+#include <algorithm>
+
 #include "platform/winbase.h"
 
 namespace {
@@ -48,8 +50,10 @@ void ReadAhead::PrepareChunk(size_t chunk) {
 }
 
 void ReadAhead::WorkOn() {
-    size_t chunks = ChunkCount();
     std::unique_lock<std::mutex> held(lock_);
+    if (closing_) return;
+    ++running_;
+    size_t chunks = ChunkCount();
     for (;;) {
         changed_.wait(held,
                       [&] { return closing_ || (nextChunk_ < chunks && nextChunk_ < releasedChunks_ + CHUNKS_AHEAD); });
@@ -73,17 +77,17 @@ DWORD ReadAhead::ReadChunks(LPVOID parameter) {
 
 std::shared_ptr<ReadAhead> ReadAhead::Start(const std::vector<FileEntry>& files, int count) {
     std::shared_ptr<ReadAhead> ahead(new ReadAhead(files));
-    for (int i = 0; i < count; ++i) {
+    // The sender prepares the first chunk itself: workers for a list of one would only
+    // be started for nothing.
+    size_t chunks = ahead->ChunkCount();
+    size_t wanted = std::min(size_t(std::max(count, 0)), chunks > 0 ? chunks - 1 : 0);
+    for (size_t i = 0; i < wanted; ++i) {
+        // Each worker holds the read-ahead until it has returned, also one that starts
+        // only after End.
         auto* owner = new std::shared_ptr<ReadAhead>(ahead);
-        {
-            std::lock_guard<std::mutex> held(ahead->lock_);
-            ++ahead->running_;
-        }
         HANDLE thread = CreateThread(nullptr, 0, ReadChunks, owner, 0, nullptr);
         if (thread == nullptr) {
             delete owner;
-            std::lock_guard<std::mutex> held(ahead->lock_);
-            --ahead->running_;
             break;
         }
         CloseHandle(thread);
@@ -101,8 +105,8 @@ PreparedFile& ReadAhead::Take(size_t index) {
         releasedChunks_ = chunk;
         changed_.notify_all();
     }
-    if (running_ == 0 && !chunkReady_[chunk] && nextChunk_ <= chunk) {
-        // No worker: prepare it here.
+    if (!chunkReady_[chunk] && nextChunk_ <= chunk) {
+        // No worker has taken it (none runs, or none has woken up yet): prepare it here.
         nextChunk_ = chunk + 1;
         held.unlock();
         PrepareChunk(chunk);

@@ -30,8 +30,9 @@ struct PreparedFile {
 // the sender meet under the object's own lock.
 class ReadAhead {
 public:
-    // Starts count workers over files (which must stay unchanged until End). Without
-    // workers (none could start) Take prepares each file itself.
+    // Starts up to count workers over files (which must stay unchanged until End); a
+    // list of one chunk gets none. Take prepares itself every chunk that no worker has
+    // taken yet, so it never waits for a worker to start.
     static std::shared_ptr<ReadAhead> Start(const std::vector<FileEntry>& files, int count);
 
     // The file at index, in list order; waits until it is prepared. Indexes are taken
@@ -58,6 +59,6 @@ private:
     std::vector<bool> chunkReady_;
     size_t nextChunk_ = 0;       // the next chunk a worker takes
     size_t releasedChunks_ = 0;  // chunks the sender is done with
-    int running_ = 0;            // workers that have not ended
-    bool closing_ = false;
+    int running_ = 0;            // workers at work on the list: End waits for them
+    bool closing_ = false;       // a worker that comes later leaves without touching files_
 };

@@ -3,8 +3,9 @@
 //
 // The stream is byte for byte the one of the protocol; only the work is arranged for
 // speed: the headers and the contents of small files are gathered into large pieces,
-// a thread of its own sends each piece while the next is gathered, and a few threads
-// read the small files ahead. A file is opened before its record is sent, so a file
+// a thread of its own sends each piece while the next is gathered (a batch of one
+// piece needs no such thread), and a few threads read the small files ahead of a list
+// of more than one chunk. A file is opened before its record is sent, so a file
 // that cannot be opened is left out whole; a file that ends before its announced size
 // ends the batch (both sides then report the failure), and of a file that grew only
 // the announced size is sent. "Transfer complete." is shown only once the receiver has
@@ -14,7 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,12 +44,29 @@ constexpr size_t OUTGOING_PIECE = 1024 * 1024;
 constexpr int READ_WORKERS_MAX = 4;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
+// Released under batchEndLock, so that AwaitSendEnd sees every end.
 std::atomic<bool> batchRunning{false};
+std::mutex batchEndLock;
+std::condition_variable batchEnded;
 
-// The batch's bytes on their way out: gathered into pieces of OUTGOING_PIECE bytes,
-// which a thread of its own sends while the next piece is read from the files.
+void ReleaseBatch() {
+    {
+        std::lock_guard<std::mutex> held(batchEndLock);
+        batchRunning.store(false);
+    }
+    batchEnded.notify_all();
+}
+
+// The batch's bytes on their way out: gathered into pieces of OUTGOING_PIECE bytes.
+// A batch that fits in one piece (most of what a user sends) is sent from the sender's
+// own thread at its end; once a batch fills its first piece, that piece is sent here
+// and a thread of its own sends each further piece while the next is read from the
+// files. Without that thread (none could start) every piece is sent from here.
 struct Outgoing {
+    SOCKET socket = INVALID_SOCKET;
+    std::unique_ptr<char[]> first;  // the first piece; left uncleared, so a small batch touches little of it
     std::shared_ptr<PiecePipeline> pipeline;
+    bool pipelineTried = false;
     char* buffer = nullptr;  // the piece being gathered
     size_t used = 0;
     int64_t content = 0;  // of the gathered bytes, how many are file content
@@ -54,19 +75,35 @@ struct Outgoing {
 };
 
 bool StartOutgoing(Outgoing& out, SOCKET s) {
-    // After a failed send the rest fails at once: the connection is gone.
-    out.pipeline = StartPipeline(
-        OUTGOING_PIECE, [s](void*, const char* data, int size) { return send(s, data, size, 0) != SOCKET_ERROR; });
-    if (!out.pipeline) return false;
-    out.buffer = PieceToFill(*out.pipeline);
+    out.socket = s;
+    out.first.reset(new char[OUTGOING_PIECE]);
+    out.buffer = out.first.get();
     return true;
 }
 
-// Hands the gathered bytes on to be sent and counts the content among them.
-bool Flush(Outgoing& out) {
+// After a failed send the rest fails at once: the connection is gone.
+bool SendPiece(SOCKET s, const char* data, int size) { return send(s, data, size, 0) != SOCKET_ERROR; }
+
+// Hands the gathered bytes on to be sent and counts the content among them. more: the
+// batch goes on after them.
+bool Flush(Outgoing& out, bool more = true) {
     if (out.used > 0 && !out.failed) {
-        if (!HandOver(*out.pipeline, int(out.used))) out.failed = true;
-        out.buffer = PieceToFill(*out.pipeline);
+        if (out.pipeline) {
+            if (!HandOver(*out.pipeline, int(out.used))) out.failed = true;
+            out.buffer = PieceToFill(*out.pipeline);
+        } else {
+            if (!SendPiece(out.socket, out.buffer, int(out.used))) out.failed = true;
+            if (more && !out.failed && !out.pipelineTried) {
+                out.pipelineTried = true;
+                SOCKET s = out.socket;
+                out.pipeline = StartPipeline(
+                    OUTGOING_PIECE, [s](void*, const char* data, int size) { return SendPiece(s, data, size); });
+                if (out.pipeline) {
+                    out.buffer = PieceToFill(*out.pipeline);
+                    out.first.reset();
+                }
+            }
+        }
     }
     out.used = 0;
     if (!out.failed && out.content > 0) CountBytes(out.meter, out.content);
@@ -76,7 +113,7 @@ bool Flush(Outgoing& out) {
 
 // Waits until everything handed on has been sent; false when a send failed.
 bool EndOutgoing(Outgoing& out) {
-    if (!EndPipeline(*out.pipeline)) out.failed = true;
+    if (out.pipeline && !EndPipeline(*out.pipeline)) out.failed = true;
     return !out.failed;
 }
 
@@ -166,7 +203,7 @@ bool SendBatch(Outgoing& out, const SendList& list) {
         }
     }
     ahead->End();
-    if (!appState.stopRequested.load()) Flush(out);
+    if (!appState.stopRequested.load()) Flush(out, false);
     return EndOutgoing(out) && whole;
 }
 
@@ -203,7 +240,7 @@ bool AwaitReceiverClose(SOCKET s) {
 void EndBatch() {
     CloseSharedSocket(appState.sendSocket);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
-    batchRunning.store(false);
+    ReleaseBatch();
 }
 
 void EndBatchWithError(const std::wstring& text) {
@@ -220,13 +257,18 @@ void StartSend() {
     HANDLE thread = CreateThread(nullptr, 0, SendThread, selection, 0, nullptr);
     if (thread == nullptr) {
         delete selection;
-        batchRunning.store(false);
+        ReleaseBatch();
         return;
     }
     CloseHandle(thread);
 }
 
 bool SendRunning() { return batchRunning.load(); }
+
+bool AwaitSendEnd(DWORD milliseconds) {
+    std::unique_lock<std::mutex> held(batchEndLock);
+    return batchEnded.wait_for(held, std::chrono::milliseconds(milliseconds), [] { return !batchRunning.load(); });
+}
 
 // parameter: the selection to send (a std::vector<std::string> from StartSend, owned
 // by this thread from here on).

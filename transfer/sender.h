@@ -7,4 +7,6 @@
 void StartSend();
 // true from a StartSend that started a batch until that batch's SendThread has ended.
 bool SendRunning();
+// Waits up to milliseconds for the running batch to end; true when no batch runs.
+bool AwaitSendEnd(DWORD milliseconds);
 DWORD SendThread(LPVOID unused);

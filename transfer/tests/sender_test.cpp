@@ -341,6 +341,7 @@ TEST_F(Sender, StopBreaksTheWaitForAReceiverThatNeverCloses) {
     ASSERT_TRUE(PumpUntil([&] { return readAll.load(); }));
     platform_testing::PumpFor(100);
     EXPECT_TRUE(SendRunning()) << "the batch waits for the receiver to close";
+    EXPECT_FALSE(AwaitSendEnd(20));
     EXPECT_NE(ControlText(IDC_STATUS), COMPLETE);
     PressStop();
     bool ended = PumpUntil([] { return !SendRunning(); });
@@ -370,6 +371,26 @@ TEST_F(Sender, EndsShortAndSaysWhichPathsWereTooLong) {
     ASSERT_EQ(Boxes().size(), 1u) << "one box for the batch";
     EXPECT_EQ(Boxes()[0].caption, L"Error!");
     EXPECT_NE(Boxes()[0].text.find(tooLong.wstring()), std::wstring::npos);
+}
+
+TEST_F(Sender, SendsManySmallFilesWholeBatchAfterBatch) {
+    // Several chunks of read-ahead and several pieces of stream, twice over: the read-
+    // ahead of one batch leaves nothing behind for the next.
+    std::map<std::string, std::string> written;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = "f" + std::to_string(i);
+        written["Small/" + name] = PatternBytes(size_t(i * 997 % 9000), unsigned(i));
+        WriteWholeFile(files.path / "Small" / name, written["Small/" + name]);
+    }
+    for (int batch = 0; batch < 2; ++batch) {
+        ReadStream stream = Parse(Send({files.path / "Small"}, COMPLETE));
+        ASSERT_TRUE(stream.wellFormed);
+        std::map<std::string, std::string> sent;
+        for (ReadRecord& record : stream.records)
+            if (record.fields["Type"] == "file")
+                sent[record.fields["Directory"] + record.fields["Name"]] = record.content;
+        EXPECT_TRUE(sent == written) << "batch " << batch;
+    }
 }
 
 TEST_F(Sender, SendsWholeOnAMachineWithTwoCores) {
