@@ -70,9 +70,11 @@ if [ "$(df --output=avail -k /dev/shm | tail -1)" -lt $((4 * 1024 * 1024)) ]; th
 fi
 work=$(mktemp -d /dev/shm/pelican-bench.XXXXXX)
 running_receiver=
+running_sender=
 cleanup() {
     # Only what this script started: a running receiver, the peers of an interrupted run.
     if [ -n "$running_receiver" ]; then kill "$running_receiver" 2>/dev/null || true; fi
+    if [ -n "$running_sender" ]; then kill "$running_sender" 2>/dev/null || true; fi
     jobs -p | xargs -r kill 2>/dev/null || true
     if [ -n "${PELICAN_BENCH_KEEP:-}" ]; then echo "bench: kept $work"; return; fi
     rm -rf "$work"
@@ -107,10 +109,11 @@ declare -A sources=([s1]=$src/s1/tree [a]=$src/a/big.bin [b]=$src/b/tree [c]=$sr
 
 # wait_listen PORT: until something listens on the port, asked of the kernel through
 # netlink (ss), with a pause of 1 ms between questions read from a FIFO nobody writes.
-mkfifo "$work/pause" "$work/batches"
+mkfifo "$work/pause" "$work/batches" "$work/sends" "$work/sent"
 # Held open here, so that the running receiver's reports wait in the FIFO for whoever
-# reads them next, and opening it never blocks.
-exec 8<>"$work/batches"
+# reads them next, and opening it never blocks. The same for the running sender's
+# batches (one line of paths each) and its reports.
+exec 8<>"$work/batches" 7<>"$work/sends" 6<>"$work/sent"
 cat >"$work/lib.sh" <<EOF
 exec 9<>"$work/pause"
 wait_listen() {
@@ -136,6 +139,15 @@ paths=\$(IFS=:; echo "\$*")
 XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths "$peer"
 read -r -t 300 result <"$work/batches"
 [ "\$result" = complete ]
+EOF
+# both.sh SRC...: one batch from the running sender to the running receiver, as a user
+# who presses Send in a running instance has it; done when both report the batch.
+cat >"$work/both.sh" <<EOF
+paths=\$(IFS=:; echo "\$*")
+echo "\$paths" >"$work/sends"
+read -r -t 300 sent <"$work/sent"
+read -r -t 300 result <"$work/batches"
+[ "\$sent" = complete ] && [ "\$result" = complete ]
 EOF
 # alone.sh STREAM: a stream the sender sent once, fed to the running receiver by nc;
 # done when the receiver reports the batch stored.
@@ -199,6 +211,19 @@ running() {  # case runs [alone] -> json case-running (and case-alone: receiving
     first=$(rss "$running_receiver" VmRSS)
     hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
         --export-json "$work/$name-running.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
+    if [ "$name" = s1 ]; then
+        XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_RUNNING=1 "$peer" <&7 >&6 &
+        running_sender=$!
+        hyperfine --style none --warmup 2 --runs "$count" --prepare "$fresh" \
+            --export-json "$work/$name-both.json" -n ours "bash '$work/both.sh' '$from'" >/dev/null
+        eval "$fresh"
+        bash "$work/both.sh" "$from"
+        check "$name"
+        kill "$running_sender"
+        wait "$running_sender" 2>/dev/null || true
+        running_sender=
+        batches=$((batches + count + 3))
+    fi
     if [ -n "$alone" ]; then
         hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
             --export-json "$work/$name-alone.json" -n ours "bash '$work/alone.sh' '$work/$name.stream'" \
@@ -264,6 +289,7 @@ def medians(name):
 rows = [
     ("1", "one 1 KiB file, both started", "s1-cold", "s1-cold", None),
     ("1", "one 1 KiB file, receiver running", "s1-running", "s1-cold", ("s", 0.025)),
+    ("1", "one 1 KiB file, both running", "s1-both", "s1-cold", ("s", 0.025)),
     ("a", "1 GiB, both started", "a-cold", "a-cold", ("cp", 0.8)),
     ("a", "1 GiB, receiver running", "a-running", "a-cold", None),
     ("b", "10,000 x 1 KiB, both started", "b-cold", "b-cold", ("tar|nc", 0.7)),
