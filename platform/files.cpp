@@ -268,7 +268,11 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void*) {
     return TRUE;
 }
 
-BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, void*) {
+namespace {
+
+// The one place that writes a file: the whole buffer, short counts and interrupted calls
+// continued; at the file position (offset < 0) or at offset, leaving the position alone.
+BOOL WriteWhole(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written) {
     if (written != nullptr) *written = 0;
     HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr) return FALSE;
@@ -279,7 +283,8 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, v
     const char* in = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < toWrite) {
-        ssize_t put = ::write(record->fd, in + done, toWrite - done);
+        ssize_t put = offset < 0 ? ::write(record->fd, in + done, toWrite - done)
+                                 : ::pwrite(record->fd, in + done, toWrite - done, off_t(offset) + off_t(done));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             if (written != nullptr) *written = done;
@@ -290,6 +295,12 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, v
     }
     if (written != nullptr) *written = done;
     return TRUE;
+}
+
+}  // namespace
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, void*) {
+    return WriteWhole(file, buffer, toWrite, -1, written);
 }
 
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
@@ -363,25 +374,10 @@ HANDLE CreateFileForStoringA(LPCSTR path) {
 }
 
 BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written) {
-    if (written != nullptr) *written = 0;
-    HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
-    if (record == nullptr) return FALSE;
-    if (int fault = InjectedFault(platform_testing::CALL_WRITE_FILE)) {
-        FailWith(fault);
+    if (offset < 0) {
+        if (written != nullptr) *written = 0;
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const char* in = static_cast<const char*>(buffer);
-    DWORD done = 0;
-    while (done < toWrite) {
-        ssize_t put = ::pwrite(record->fd, in + done, toWrite - done, off_t(offset) + off_t(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (written != nullptr) *written = done;
-            FailWith(put < 0 ? errno : ENOSPC);
-            return FALSE;
-        }
-        done += static_cast<DWORD>(put);
-    }
-    if (written != nullptr) *written = done;
-    return TRUE;
+    return WriteWhole(file, buffer, toWrite, offset, written);
 }
