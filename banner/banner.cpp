@@ -24,27 +24,28 @@ namespace {
 
 constexpr LONG BANNER_FONT_HEIGHT = -11;  // a character height of 11 pixels
 
-// A text line of the banner: placed and given its text and bold font, or hidden.
-void ShowLine(HWND dialog, int id, const BannerPlace& place, const std::string& text) {
-    HWND control = GetDlgItem(dialog, id);
+// Shows the control at its place and returns true, or hides it and returns false.
+bool PlaceControl(HWND control, const BannerPlace& place) {
     if (!place.shown) {
         ShowWindow(control, SW_HIDE);
-        return;
+        return false;
     }
     ShowWindow(control, SW_SHOW);
     MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
+    return true;
+}
+
+// A text line of the banner: placed and given its text and bold font, or hidden.
+void ShowLine(HWND dialog, int id, const BannerPlace& place, const std::string& text) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!PlaceControl(control, place)) return;
     SetWindowTextW(control, Widen(text).c_str());
     setBoldFont(control);
 }
 
 void ShowPicture(HWND dialog, const BannerPlace& place, HBITMAP picture) {
     HWND control = GetDlgItem(dialog, IDC_BANNER_PICTURE);
-    if (!place.shown) {
-        ShowWindow(control, SW_HIDE);
-        return;
-    }
-    ShowWindow(control, SW_SHOW);
-    MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
+    if (!PlaceControl(control, place)) return;
     SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
 }
 

@@ -33,6 +33,15 @@ std::string PathBytes(LPCWSTR path) {
 
 void FailWith(int error) { SetLastError(SystemErrorOf(error)); }
 
+// open, continued when a signal interrupts it; -1 with errno set otherwise.
+int OpenPath(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // Seconds and nanoseconds since 1970 as 100-nanosecond ticks since 1601.
 FILETIME FileTimeOf(const timespec& time) {
     constexpr int64_t TICKS_TO_1970 = 116444736000000000LL;
@@ -200,10 +209,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    int fd;
-    do {
-        fd = ::open(path, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = OpenPath(path, flags);
     if (fd < 0) {
         // Opening a directory for writing fails here already.
         FailWith(errno == EISDIR ? EACCES : errno);
@@ -341,19 +347,14 @@ HANDLE CreateFileForStoringA(LPCSTR path) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    int fd;
-    do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
     if (fd < 0 && errno == EEXIST) {
         struct stat status;
         if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
-        do {
-            fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        } while (fd < 0 && errno == EINTR);
+        fd = OpenPath(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd >= 0) {
             bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
             if (!regular || (status.st_size > 0 && ::ftruncate(fd, 0) != 0)) {

@@ -18,6 +18,7 @@
 
 #include "core/app_state.h"
 #include "core/path_helpers.h"
+#include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "platform/commctrl.h"
@@ -225,13 +226,6 @@ void WalkSubfolders(ChosenFolderWalk& chosen) {
     }
 }
 
-DWORD SubfolderWalker(LPVOID parameter) {
-    std::unique_ptr<std::shared_ptr<ChosenFolderWalk>> chosen(
-        static_cast<std::shared_ptr<ChosenFolderWalk>*>(parameter));
-    WalkSubfolders(**chosen);
-    return 0;
-}
-
 int WalkerCount(size_t subfolders) {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
@@ -255,15 +249,8 @@ void CollectChosenFolder(const std::shared_ptr<Analysis>& analysis, Found& found
     if (GetFileIdA((root + relative).c_str(), &folder)) chosen->above.push_back(folder);
 
     // This thread walks too; the others are started for the rest.
-    for (int i = 1; i < WalkerCount(chosen->subfolders.size()); ++i) {
-        auto* share = new std::shared_ptr<ChosenFolderWalk>(chosen);
-        HANDLE thread = CreateThread(nullptr, 0, SubfolderWalker, share, 0, nullptr);
-        if (thread == nullptr) {
-            delete share;
-            break;
-        }
-        CloseHandle(thread);
-    }
+    for (int i = 1; i < WalkerCount(chosen->subfolders.size()); ++i)
+        if (!StartSharedThread<WalkSubfolders>(chosen)) break;
     WalkSubfolders(*chosen);
     {
         std::unique_lock<std::mutex> held(chosen->lock);

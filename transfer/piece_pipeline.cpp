@@ -1,6 +1,7 @@
 // Two pieces of a large transfer in flight at once.
 #include "transfer/piece_pipeline.h"
 
+#include "core/shared_thread.h"
 #include "platform/winbase.h"
 
 PiecePipeline::PiecePipeline(size_t pieceSize, std::function<bool(void*, const char*, int)> consumer)
@@ -8,9 +9,7 @@ PiecePipeline::PiecePipeline(size_t pieceSize, std::function<bool(void*, const c
     for (auto& piece : pieces) piece = std::make_unique<char[]>(pieceSize);
 }
 
-DWORD ConsumePieces(LPVOID parameter) {
-    std::unique_ptr<std::shared_ptr<PiecePipeline>> owner(static_cast<std::shared_ptr<PiecePipeline>*>(parameter));
-    PiecePipeline& p = **owner;
+void ConsumePieces(PiecePipeline& p) {
     int next = 0;
     std::unique_lock<std::mutex> held(p.lock);
     for (;;) {
@@ -29,18 +28,11 @@ DWORD ConsumePieces(LPVOID parameter) {
     }
     p.ended = true;
     p.changed.notify_all();
-    return 0;
 }
 
 std::shared_ptr<PiecePipeline> StartPipeline(size_t pieceSize, std::function<bool(void*, const char*, int)> consume) {
     auto pipeline = std::make_shared<PiecePipeline>(pieceSize, std::move(consume));
-    auto* owner = new std::shared_ptr<PiecePipeline>(pipeline);
-    HANDLE thread = CreateThread(nullptr, 0, ConsumePieces, owner, 0, nullptr);
-    if (thread == nullptr) {
-        delete owner;
-        return nullptr;
-    }
-    CloseHandle(thread);
+    if (!StartSharedThread<ConsumePieces>(pipeline)) return nullptr;
     return pipeline;
 }
 

@@ -23,7 +23,7 @@ public:
     PiecePipeline(size_t pieceSize, std::function<bool(void* tag, const char* data, int size)> consume);
 
 private:
-    friend DWORD ConsumePieces(LPVOID parameter);
+    friend void ConsumePieces(PiecePipeline& p);
     friend char* PieceToFill(PiecePipeline& pipeline);
     friend bool HandOver(PiecePipeline& pipeline, int size, void* tag);
     friend bool DrainPipeline(PiecePipeline& pipeline);

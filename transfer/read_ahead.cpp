@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/shared_thread.h"
 #include "platform/winbase.h"
 
 namespace {
@@ -69,12 +70,6 @@ void ReadAhead::WorkOn() {
     changed_.notify_all();
 }
 
-DWORD ReadAhead::ReadChunks(LPVOID parameter) {
-    std::unique_ptr<std::shared_ptr<ReadAhead>> owner(static_cast<std::shared_ptr<ReadAhead>*>(parameter));
-    (*owner)->WorkOn();
-    return 0;
-}
-
 std::shared_ptr<ReadAhead> ReadAhead::Start(const std::vector<FileEntry>& files, int count) {
     std::shared_ptr<ReadAhead> ahead(new ReadAhead(files));
     // The sender prepares the first chunk itself: workers for a list of one would only
@@ -84,13 +79,7 @@ std::shared_ptr<ReadAhead> ReadAhead::Start(const std::vector<FileEntry>& files,
     for (size_t i = 0; i < wanted; ++i) {
         // Each worker holds the read-ahead until it has returned, also one that starts
         // only after End.
-        auto* owner = new std::shared_ptr<ReadAhead>(ahead);
-        HANDLE thread = CreateThread(nullptr, 0, ReadChunks, owner, 0, nullptr);
-        if (thread == nullptr) {
-            delete owner;
-            break;
-        }
-        CloseHandle(thread);
+        if (!StartSharedThread<&ReadAhead::WorkOn>(ahead)) break;
     }
     return ahead;
 }

@@ -47,10 +47,9 @@ public:
 
 private:
     explicit ReadAhead(const std::vector<FileEntry>& files);
-    static DWORD ReadChunks(LPVOID parameter);  // a worker; parameter: a shared_ptr it owns
     size_t ChunkCount() const;
     void PrepareChunk(size_t chunk);
-    void WorkOn();
+    void WorkOn();  // a worker's life
 
     const std::vector<FileEntry>& files_;
     std::mutex lock_;
