@@ -1,6 +1,8 @@
 // Text helpers over narrow texts. They keep no state and may run on any thread.
 #include "core/text_helpers.h"
 
+#include <cwctype>
+
 #include "platform/winbase.h"
 
 std::string SubString(const std::string& text, int start, int count) {
@@ -66,4 +68,11 @@ std::string Narrow(const std::wstring& text) {
     std::string narrow(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
     return narrow;
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(wint_t(a[i])) != std::towupper(wint_t(b[i]))) return false;
+    return true;
 }

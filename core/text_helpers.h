@@ -20,3 +20,7 @@ std::string Utf8ToLocal(const std::string& text);
 // Wide and narrow texts; lossless for any bytes (see MultiByteToWideChar).
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
+
+// Equal but for the case of their letters (adapter names, compared as the handheld's
+// driver names are).
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b);

@@ -2,7 +2,6 @@
 // the platform's adapter list.
 #include "discovery/own_address.h"
 
-#include <cwctype>
 #include <vector>
 
 #include "core/text_helpers.h"
@@ -14,13 +13,6 @@ namespace {
 // Room of the wireless names text: 120 characters, counted 240 bytes as GetAdapters counts.
 constexpr DWORD WIRELESS_NAMES_CHARACTERS = 120;
 constexpr DWORD WIRELESS_NAMES_BYTES = 240;
-
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(wint_t(a[i])) != std::towupper(wint_t(b[i]))) return false;
-    return true;
-}
 
 // The joined list split at its commas: a machine with two wireless adapters has two
 // names here, and either may be the one with the address.

@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
-#include <cwctype>
 #include <string>
 
+#include "core/text_helpers.h"
 #include "platform/ndis.h"
 
 namespace {
@@ -21,12 +21,6 @@ const WCHAR* const HARD_CODED_WIRELESS[] = {L"TIACXWLN1", L"TNETWLN1"};
 // Never LAN adapters: skipped before any query, tested in this order.
 const WCHAR* const SKIPPED_ADAPTERS[] = {L"ASYNCMAC1", L"IRSIR1", L"L2TP1",     L"PPTP1",
                                          L"RNDISFN1",  L"WWAN1",  L"XSC1_IRDA1"};
-
-bool SameIgnoringCase(const WCHAR* a, const WCHAR* b) {
-    for (; *a != L'\0' && *b != L'\0'; ++a, ++b)
-        if (std::towupper(wint_t(*a)) != std::towupper(wint_t(*b))) return false;
-    return *a == *b;
-}
 
 template <size_t N>
 bool IsOneOf(const WCHAR* name, const WCHAR* const (&names)[N]) {
