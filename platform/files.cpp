@@ -12,6 +12,7 @@
 
 #include "platform/internal_faults.h"
 #include "platform/internal_handles.h"
+#include "platform/internal_text.h"
 #include "platform/winbase.h"
 
 using platform_internal::HandleRecord;
@@ -21,15 +22,7 @@ using platform_internal::SystemErrorOf;
 
 namespace {
 
-std::string PathBytes(LPCWSTR path) {
-    std::string bytes;
-    if (path == nullptr || *path == L'\0') return bytes;
-    int size = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
-    bytes.resize(size);
-    WideCharToMultiByte(CP_UTF8, 0, path, -1, bytes.data(), size, nullptr, nullptr);
-    bytes.resize(size - 1);
-    return bytes;
-}
+std::string PathBytes(LPCWSTR path) { return platform_internal::Utf8Of(path); }
 
 void FailWith(int error) { SetLastError(SystemErrorOf(error)); }
 

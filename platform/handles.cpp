@@ -25,9 +25,12 @@ thread_local int releaseError = 0;
 
 uintptr_t NewHandleNumber() { return handleCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
 
+void CloseDescriptor(int fd) {
+    if (::close(fd) != 0 && errno != EINTR) releaseError = errno;
+}
+
 HandleRecord::~HandleRecord() {
-    // close is never retried: on Linux the descriptor is gone even when it reports EINTR.
-    if (fd >= 0 && ::close(fd) != 0) releaseError = errno;
+    if (fd >= 0) CloseDescriptor(fd);
     if (directory != nullptr) ::closedir(directory);
 }
 
@@ -50,11 +53,11 @@ BOOL ReleaseHandle(HANDLE handle) {
         SetLastError(ERROR_INVALID_HANDLE_CODE);
         return FALSE;
     }
-    releaseError = 0;
-    record.reset();
-    if (releaseError == 0) return TRUE;
-    SetLastError(SystemErrorOf(releaseError));
-    return FALSE;
+    if (int error = DropRecord(std::move(record))) {
+        SetLastError(SystemErrorOf(error));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace platform_internal

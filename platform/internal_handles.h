@@ -29,6 +29,21 @@ uintptr_t NewHandleNumber();
 // when another thread drops its record last is reported there, and lost.
 extern thread_local int releaseError;
 
+// Closes the descriptor of a file or socket record, once: close is never retried, as on
+// Linux the descriptor is released even when close reports EINTR (a retry could close
+// another's). Any other failure goes to releaseError.
+void CloseDescriptor(int fd);
+
+// Drops the caller's reference to a record taken out of its table; the errno of the
+// release when it ran here and failed, else 0 (also when another thread still holds
+// the record and releases it later).
+template <typename Record>
+int DropRecord(std::shared_ptr<Record> record) {
+    releaseError = 0;
+    record.reset();
+    return releaseError;
+}
+
 template <typename Record>
 class HandleTable {
 public:

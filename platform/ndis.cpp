@@ -14,6 +14,7 @@
 
 #include "platform/internal_faults.h"
 #include "platform/internal_handles.h"
+#include "platform/internal_text.h"
 #include "platform/winbase.h"
 
 using platform_internal::HandleRecord;
@@ -61,15 +62,6 @@ std::vector<Interface> InterfacesOf(const std::string& root) {
     return found;
 }
 
-std::wstring WideOf(const std::string& text) {
-    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring wide(size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-    wide.resize(size_t(size) - 1);
-    return wide;
-}
-
 // A name read from the caller's memory, at most this many characters: a longer one
 // names no interface.
 constexpr size_t INTERFACE_NAME_MAX = 255;
@@ -79,12 +71,8 @@ bool NarrowName(const WCHAR* name, std::string& narrow) {
     size_t length = 0;
     while (length <= INTERFACE_NAME_MAX && name[length] != L'\0') ++length;
     if (length == 0 || length > INTERFACE_NAME_MAX) return false;
-    std::wstring wide(name, length);
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return false;
-    narrow.assign(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-    narrow.resize(size_t(size) - 1);
+    narrow = platform_internal::Utf8Of(name);
+    if (narrow.empty()) return false;
     // A name is one entry of the tree, never a way out of it.
     return narrow != "." && narrow != ".." && narrow.find('/') == std::string::npos;
 }
@@ -97,7 +85,7 @@ BOOL Failed(DWORD error) {
 BOOL AdapterNames(LPVOID output, DWORD outputSize, DWORD* returned) {
     std::wstring list;
     for (const Interface& found : InterfacesOf(platform_internal::NetClassRoot())) {
-        list += WideOf(found.name);
+        list += platform_internal::WideOf(found.name);
         list += L'\0';
     }
     list += L'\0';

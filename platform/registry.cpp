@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/internal_faults.h"
+#include "platform/internal_text.h"
 #include "platform/winbase.h"
 #include "platform/winreg.h"
 
@@ -53,11 +54,7 @@ QVariant StoredFormOf(const std::wstring& text) {
     bool escaped = false;
     for (wchar_t c : text) escaped = escaped || (c >= 0xDC80 && c <= 0xDCFF);
     if (!escaped) return QString::fromStdWString(text);
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    QByteArray bytes(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
-    bytes.chop(1);
-    return bytes;
+    return QByteArray::fromStdString(platform_internal::Utf8Of(text.c_str()));
 }
 
 std::wstring TextOf(const QVariant& value) {

@@ -81,11 +81,7 @@ bool Faulted(PlatformCall call) {
 // last call inside it has left (see internal_handles.h).
 struct SocketRecord {
     explicit SocketRecord(int fd) : fd(fd) {}
-    ~SocketRecord() {
-        // close is never retried: the descriptor is released even when close reports
-        // EINTR, and a retry could close another's.
-        if (::close(fd) != 0 && errno != EINTR) platform_internal::releaseError = errno;
-    }
+    ~SocketRecord() { platform_internal::CloseDescriptor(fd); }
     SocketRecord(const SocketRecord&) = delete;
     SocketRecord& operator=(const SocketRecord&) = delete;
     const int fd;
@@ -285,9 +281,7 @@ int closesocket(SOCKET s) {
     std::shared_ptr<SocketRecord> record = sockets.Remove(uintptr_t(s));
     if (record == nullptr) return Fail(ENOTSOCK);  // closed already, or never open
     ::shutdown(record->fd, SHUT_RDWR);             // fails harmlessly on a socket that never connected
-    platform_internal::releaseError = 0;
-    record.reset();
-    if (platform_internal::releaseError != 0) return Fail(platform_internal::releaseError);
+    if (int error = platform_internal::DropRecord(std::move(record))) return Fail(error);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internal_text.h"
 #include "platform/winbase.h"
 
 namespace {
@@ -121,3 +122,27 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR input, int inputLength, LP
     if (usedDefault != nullptr) *usedDefault = replaced ? TRUE : FALSE;
     return Deliver(converted, output, outputSize);
 }
+
+namespace platform_internal {
+
+std::string Utf8Of(const WCHAR* text) {
+    std::string bytes;
+    if (text == nullptr || *text == L'\0') return bytes;
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return bytes;
+    bytes.resize(size_t(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.resize(size_t(size) - 1);
+    return bytes;
+}
+
+std::wstring WideOf(const std::string& text) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (size <= 0) return std::wstring();
+    std::wstring wide(size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(size_t(size) - 1);
+    return wide;
+}
+
+}  // namespace platform_internal
