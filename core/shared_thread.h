@@ -32,3 +32,11 @@ bool StartSharedThread(const std::shared_ptr<T>& shared) {
     CloseHandle(thread);
     return true;
 }
+
+// The processors this process may run on (its affinity, so a program started on fewer
+// cores counts only those); at least 1. Worker counts are made to fit it.
+inline int ProcessorCount() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
+}

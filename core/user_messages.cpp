@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "core/app_state.h"
+#include "core/settings.h"
 #include "platform/aygshell.h"
 #include "platform/resources.h"
 #include "resources/resource_ids.h"
@@ -35,4 +36,10 @@ std::wstring FormatText(const wchar_t* format, ...) {
     int n = std::vswprintf(buffer, sizeof buffer / sizeof buffer[0], format, args);
     va_end(args);
     return n < 0 ? std::wstring() : std::wstring(buffer, size_t(n));
+}
+
+std::wstring AddressBoxText(HWND window, int id) {
+    WCHAR text[ADDRESS_MAX_CHARACTERS + 1] = {};
+    UINT length = GetDlgItemTextW(window, id, text, ADDRESS_MAX_CHARACTERS + 1);
+    return std::wstring(text, length);
 }

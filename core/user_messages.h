@@ -19,3 +19,7 @@ void ShowError(const std::wstring& text);
 
 // printf-style formatting into a wide text (for the texts with %d and %s).
 std::wstring FormatText(const wchar_t* format, ...);
+
+// The text of an address box (the recipient or the own address) of window, at most
+// ADDRESS_MAX_CHARACTERS characters, as the program reads every one of them.
+std::wstring AddressBoxText(HWND window, int id);

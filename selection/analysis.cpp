@@ -227,9 +227,7 @@ void WalkSubfolders(ChosenFolderWalk& chosen) {
 }
 
 int WalkerCount(size_t subfolders) {
-    SYSTEM_INFO info{};
-    GetSystemInfo(&info);
-    int cores = std::clamp(int(info.dwNumberOfProcessors), 1, WALKERS_MAX);
+    int cores = std::clamp(ProcessorCount(), 1, WALKERS_MAX);
     return int(std::min(subfolders, size_t(cores)));
 }
 

@@ -25,10 +25,8 @@ void SendToRecipient(HWND dialog) {
         ShowError(LoadResString(IDS_SPECIFY_RECIPIENT));
         return;
     }
-    WCHAR recipient[ADDRESS_MAX_CHARACTERS + 1] = {};
-    GetDlgItemTextW(dialog, IDC_RECIPIENT, recipient, ADDRESS_MAX_CHARACTERS + 1);
     // A settings file that cannot be written costs only the remembered address.
-    WriteSettingText(ipSetting, recipient);
+    WriteSettingText(ipSetting, AddressBoxText(dialog, IDC_RECIPIENT));
     StartSend();
 }
 

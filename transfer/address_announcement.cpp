@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/app_state.h"
-#include "core/settings.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "platform/winsock.h"
@@ -14,11 +13,7 @@
 
 namespace {
 
-std::string OwnAddress() {
-    WCHAR text[ADDRESS_MAX_CHARACTERS + 1];
-    UINT length = GetDlgItemTextW(appState.mainWindow.load(), IDC_OWN_IP, text, ADDRESS_MAX_CHARACTERS + 1);
-    return Narrow(std::wstring(text, length));
-}
+std::string OwnAddress() { return Narrow(AddressBoxText(appState.mainWindow.load(), IDC_OWN_IP)); }
 
 }  // namespace
 

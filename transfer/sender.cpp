@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/settings.h"
+#include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "platform/commctrl.h"
@@ -74,11 +74,10 @@ struct Outgoing {
     bool failed = false;
 };
 
-bool StartOutgoing(Outgoing& out, SOCKET s) {
+void StartOutgoing(Outgoing& out, SOCKET s) {
     out.socket = s;
     out.first.reset(new char[OUTGOING_PIECE]);
     out.buffer = out.first.get();
-    return true;
 }
 
 // After a failed send the rest fails at once: the connection is gone.
@@ -133,11 +132,7 @@ bool Gather(Outgoing& out, const std::string& text) {
 // thread keep two cores busy already; on a machine with few cores more readers would
 // only take turns with them (and with the receiver, where it runs on the same
 // machine), so there the sender's thread reads the small files itself.
-int ReadWorkers() {
-    SYSTEM_INFO info{};
-    GetSystemInfo(&info);
-    return std::clamp(int(info.dwNumberOfProcessors) - 2, 0, READ_WORKERS_MAX);
-}
+int ReadWorkers() { return std::clamp(ProcessorCount() - 2, 0, READ_WORKERS_MAX); }
 
 enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
 
@@ -214,11 +209,7 @@ bool RecipientAddress(const std::string& recipient, in_addr& address) {
     return ResolveHostIPv4(recipient.c_str(), &address) == 0;
 }
 
-std::string RecipientText(HWND window) {
-    WCHAR text[ADDRESS_MAX_CHARACTERS + 1];
-    UINT length = GetDlgItemTextW(window, IDC_RECIPIENT, text, ADDRESS_MAX_CHARACTERS + 1);
-    return Narrow(std::wstring(text, length));
-}
+std::string RecipientText(HWND window) { return Narrow(AddressBoxText(window, IDC_RECIPIENT)); }
 
 // The last byte handed to the system is not the last byte stored: the batch has arrived
 // once the receiver, having read to the end of the stream, closes the connection. The
@@ -323,7 +314,8 @@ DWORD SendThread(LPVOID parameter) {
     ShowStatusText(window, IDS_SENDING);
     Outgoing out;
     out.meter.window = window;
-    bool whole = StartOutgoing(out, s) && SendBatch(out, sendList) && listWhole;
+    StartOutgoing(out, s);
+    bool whole = SendBatch(out, sendList) && listWhole;
     bool arrived = !out.failed && !appState.stopRequested.load() && AwaitReceiverClose(s);
     if (!appState.stopRequested.load()) {
         if (whole && arrived && out.meter.done == sendList.totalBytes) {
