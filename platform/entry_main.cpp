@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main dialog's end ends the program
     const PictureTemplate* icon = programResources.icon;
     if (icon != nullptr && icon->bytes != nullptr) {
-        QPixmap picture;
-        if (picture.loadFromData(icon->bytes, uint(icon->size))) QApplication::setWindowIcon(QIcon(picture));
+        QImage picture = ui::DecodePicture(icon->bytes, icon->size);
+        if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
     }
     ui::SetDefaultInstance(&programResources);
 

@@ -213,6 +213,14 @@ void SetDefaultInstance(HINSTANCE instance);
 const DLGTEMPLATE* FindDialogTemplate(HINSTANCE instance, WORD id);
 std::wstring LoadString(HINSTANCE instance, UINT id);
 QImage PictureImage(HINSTANCE instance, WORD id);
+// The format of a picture's bytes from its first bytes ("PNG", "BMP", "GIF", "JPEG"),
+// null when none of these. Reading by the named format, without the toolkit's
+// detection, spares it loading every image plugin to ask each whether it reads the
+// bytes (about a millisecond at start for the icon): PNG and BMP need no plugin.
+const char* PictureFormatOf(const unsigned char* bytes, size_t size);
+// The picture in the bytes, read by the reader of its format; a null image when they
+// hold none.
+QImage DecodePicture(const unsigned char* bytes, size_t size);
 
 // ---- Single instance ----
 

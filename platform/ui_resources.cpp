@@ -1,5 +1,10 @@
 // The program's resource table as the handheld's resource calls see it: templates by
 // number, the string table and pictures.
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cstring>
+
 #include "platform/ui_internal.h"
 
 namespace ui {
@@ -31,11 +36,43 @@ std::wstring LoadString(HINSTANCE instance, UINT id) {
     return std::wstring();
 }
 
+const char* PictureFormatOf(const unsigned char* bytes, size_t size) {
+    struct Signature {
+        const char* format;
+        const char* start;
+        size_t length;
+    };
+    static const Signature signatures[] = {
+        {"PNG", "\x89PNG\r\n\x1a\n", 8},
+        {"BMP", "BM", 2},
+        {"GIF", "GIF8", 4},
+        {"JPEG", "\xff\xd8\xff", 3},
+    };
+    for (const Signature& signature : signatures)
+        if (bytes != nullptr && size >= signature.length && std::memcmp(bytes, signature.start, signature.length) == 0)
+            return signature.format;
+    return nullptr;
+}
+
+QImage DecodePicture(const unsigned char* bytes, size_t size) {
+    QImage image;
+    if (bytes == nullptr) return image;
+    const char* format = PictureFormatOf(bytes, size);
+    if (format == nullptr) {
+        image.loadFromData(bytes, qsizetype(size));
+        return image;
+    }
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    QBuffer device(&data);
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);  // else every plugin is loaded to be asked
+    reader.read(&image);
+    return image;
+}
+
 QImage PictureImage(HINSTANCE instance, WORD id) {
     const PictureTemplate* picture = FindPictureTemplate(instance, id);
-    QImage image;
-    if (picture != nullptr && picture->bytes != nullptr) image.loadFromData(picture->bytes, qsizetype(picture->size));
-    return image;
+    return picture != nullptr ? DecodePicture(picture->bytes, picture->size) : QImage();
 }
 
 }  // namespace ui

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QStandardPaths>
 
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
-#include "platform/ui_internal.h"
 #include "platform/tests/support/test_resources.h"
+#include "platform/ui_internal.h"
 
 namespace {
 
@@ -55,6 +56,50 @@ TEST(UiImages, FolderPictureIsCutIntoFourImagesWithWhiteTransparent) {
     EXPECT_TRUE(ImageList_Destroy(folders));
     EXPECT_EQ(ImageList_GetImageCount(folders), 0);
     EXPECT_EQ(ImageList_LoadImage(&layerTestResources, MAKEINTRESOURCEW(4242), 13, 3, 0, IMAGE_BITMAP, 0), nullptr);
+}
+
+// Embedded pictures are read by the reader their first bytes name; bytes that name no
+// format are still detected, and bytes that are no picture give a null image.
+TEST(UiImages, EmbeddedPicturesAreReadByTheFormatTheirBytesName) {
+    auto encoded = [](const char* format) {
+        QImage image(5, 3, QImage::Format_ARGB32);
+        image.fill(qRgba(10, 200, 30, 255));
+        QByteArray bytes;
+        QBuffer device(&bytes);
+        device.open(QIODevice::WriteOnly);
+        image.save(&device, format);
+        return std::string(bytes.constData(), size_t(bytes.size()));
+    };
+    struct Row {
+        const char* what;
+        std::string bytes;
+        const char* format;  // what PictureFormatOf names, null for none
+        bool decodes;
+    };
+    std::string png = encoded("PNG");
+    const Row rows[] = {
+        {"a PNG", png, "PNG", true},
+        {"a BMP", encoded("BMP"), "BMP", true},
+        {"a GIF's signature", "GIF89a", "GIF", false},
+        {"a JPEG's signature", "\xff\xd8\xff\xe0", "JPEG", false},
+        {"a PNG cut after its signature", png.substr(0, 12), "PNG", false},
+        {"a PNG's signature one byte short", png.substr(0, 7), nullptr, false},
+        {"text", "not a picture", nullptr, false},
+        {"nothing", "", nullptr, false},
+    };
+    for (const Row& row : rows) {
+        auto bytes = reinterpret_cast<const unsigned char*>(row.bytes.data());
+        const char* format = ui::PictureFormatOf(bytes, row.bytes.size());
+        EXPECT_STREQ(format, row.format) << row.what;
+        QImage image = ui::DecodePicture(bytes, row.bytes.size());
+        EXPECT_EQ(!image.isNull(), row.decodes) << row.what;
+        if (row.decodes) {
+            EXPECT_EQ(image.size(), QSize(5, 3)) << row.what;
+            EXPECT_EQ(image.pixel(4, 2) & 0xFFFFFF, 0x0AC81Eu) << row.what;
+        }
+    }
+    EXPECT_TRUE(ui::DecodePicture(nullptr, 10).isNull());
+    EXPECT_EQ(ui::PictureFormatOf(nullptr, 10), nullptr);
 }
 
 TEST(UiImages, EveryPathGetsASmallIconAndItsOwnSlot) {
