@@ -136,15 +136,19 @@ int ReadWorkers() { return std::clamp(ProcessorCount() - 2, 0, READ_WORKERS_MAX)
 
 enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
 
-// Sends a file that was read ahead: its record, then what was read of it.
-FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, const PreparedFile& file) {
+// Sends a file that was read ahead: its record, then what was read of it. Its content
+// is let go as soon as it is gathered: emptying a string keeps its room, so a batch of
+// many small files would otherwise hold every one of them until its end.
+FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, PreparedFile& file) {
     if (file.size < 0 || !file.opened) return FILE_LEFT_OUT;
+    std::string content;
+    content.swap(file.content);
     if (!Gather(out, FileRecordHeader(file.size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory))) ||
-        !Gather(out, file.content)) {
+        !Gather(out, content)) {
         return BATCH_ENDS;
     }
-    out.content += int64_t(file.content.size());
-    return int64_t(file.content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
+    out.content += int64_t(content.size());
+    return int64_t(content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
 }
 
 // Sends one file's record and content.
