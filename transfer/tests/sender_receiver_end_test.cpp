@@ -1,0 +1,96 @@
+// How a watcher learns that a transfer has ended without polling for it: the
+// unattended-mode hook's release comes once the transfer has shown its result, freed
+// the receiver and stored every file. The bench's receiver watcher relies on it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "core/app_state.h"
+#include "core/text_helpers.h"
+#include "platform/testing.h"
+#include "platform/winbase.h"
+#include "resources/resource_ids.h"
+#include "transfer/receiver.h"
+#include "transfer/tests/support/test_main_window.h"
+
+using namespace transfer_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a watcher sees at a release: the receiver's flag, and the status read from the
+// releasing thread (so after every window call that thread made before).
+struct Release {
+    bool receiving;
+    std::wstring status;
+};
+
+class TransferEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        MainWindow();
+        HANDLE thread = CreateThread(nullptr, 0, ListenThread, nullptr, 0, nullptr);
+        CloseHandle(thread);
+        ASSERT_TRUE(PumpUntilStatus(L"Server running"));
+    }
+
+    void SetUp() override {
+        fs::create_directories(sandbox.path / "store");
+        SetControlText(IDC_STORE_PATH, Widen((sandbox.path / "store").string()));
+        SetControlText(IDC_STATUS, L"");
+        ClearBoxes();
+        platform_testing::SetUnattendedModeHook([this](bool on) {
+            if (on) return;
+            WCHAR text[100];
+            int length = GetDlgItemTextW(MainWindow(), IDC_STATUS, text, 100);
+            std::lock_guard<std::mutex> held(lock);
+            releases.push_back(Release{appState.receiving.load(), std::wstring(text, size_t(length))});
+        });
+    }
+
+    void TearDown() override { platform_testing::SetUnattendedModeHook(nullptr); }
+
+    size_t ReleaseCount() {
+        std::lock_guard<std::mutex> held(lock);
+        return releases.size();
+    }
+
+    std::mutex lock;
+    std::vector<Release> releases;
+    TempFolder sandbox;
+};
+
+TEST_F(TransferEnd, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStored) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::wstring status;
+        std::string stored;  // what a.txt holds by the release
+    };
+    const std::string header = "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\n";
+    const Case cases[] = {
+        {"whole", header + "hello", L"Receiving complete.", "hello"},
+        {"broken off", header + "he", L"Some files were not received.", "he"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = ReleaseCount();
+        std::thread peer([&] {
+            SOCKET s = ConnectToPort(2904);
+            SendBytes(s, c.stream);
+            closesocket(s);
+        });
+        ASSERT_TRUE(PumpUntil([&] { return ReleaseCount() > before; }));
+        peer.join();
+        // The stored file is read before the UI thread runs again: it was whole by then.
+        EXPECT_EQ(ReadWholeFile(sandbox.path / "store" / "a.txt"), c.stored);
+        std::lock_guard<std::mutex> held(lock);
+        ASSERT_EQ(releases.size(), before + 1);
+        EXPECT_FALSE(releases.back().receiving);
+        EXPECT_EQ(releases.back().status, c.status);
+    }
+}
+
+}  // namespace
