@@ -1,6 +1,7 @@
 // The sender, read by a peer that listens on the transfer port and checks the stream
 // against the test's own bytes.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sched.h>
 
 #include <atomic>
@@ -391,6 +392,38 @@ TEST_F(Sender, SendsManySmallFilesWholeBatchAfterBatch) {
                 sent[record.fields["Directory"] + record.fields["Name"]] = record.content;
         EXPECT_TRUE(sent == written) << "batch " << batch;
     }
+}
+
+TEST_F(Sender, HoldsNoMoreThanItsReadAheadOfAManySmallFilesBatch) {
+    // 48 MiB of small files: what the sender holds at any time stays far below that
+    // (the read-ahead and the pieces on their way), so a batch of any number of small
+    // files fits in memory. Heap in use is sampled while the peer reads, and the peer
+    // keeps nothing.
+    constexpr int FILES = 3000;
+    constexpr size_t FILE_SIZE = 16 * 1024;
+    const std::string content = PatternBytes(FILE_SIZE, 3);
+    for (int i = 0; i < FILES; ++i) WriteWholeFile(files.path / "Many" / ("f" + std::to_string(i)), content);
+    size_t before = mallinfo2().uordblks;
+    size_t most = before, received = 0;
+    std::atomic<bool> read{false};
+    std::thread peer([&] {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        char piece[64 * 1024];
+        for (int got; (got = recv(s, piece, int(sizeof piece), 0)) > 0;) {
+            received += size_t(got);
+            most = std::max(most, size_t(mallinfo2().uordblks));
+        }
+        closesocket(s);
+        read.store(true);
+    });
+    appState.selection = {(files.path / "Many").string()};
+    StartSend();
+    bool ended = PumpUntil([&] { return read.load() && !SendRunning(); });
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ControlText(IDC_STATUS), COMPLETE);
+    EXPECT_GT(received, FILES * FILE_SIZE);
+    EXPECT_LT(most - before, size_t(FILES) * FILE_SIZE / 2) << "held " << (most - before) / 1024 << " KiB";
 }
 
 TEST_F(Sender, SendsWholeOnAMachineWithTwoCores) {

@@ -1,9 +1,12 @@
-// How a watcher learns that a transfer has ended without polling for it: the
-// unattended-mode hook's release comes once the transfer has shown its result, freed
-// the receiver and stored every file. The bench's receiver watcher relies on it.
+// The receiver as the machine and a watcher see it: no more store workers than cores,
+// and the unattended-mode hook's release, by which a watcher learns without polling
+// that a reception has ended, comes once it has shown its result, freed the receiver
+// and stored every file (the bench's receiver watcher relies on it).
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -27,7 +30,7 @@ struct Release {
     std::wstring status;
 };
 
-class TransferEnd : public ::testing::Test {
+class Reception : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         MainWindow();
@@ -62,7 +65,7 @@ protected:
     TempFolder sandbox;
 };
 
-TEST_F(TransferEnd, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStored) {
+TEST_F(Reception, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStored) {
     struct Case {
         const char* name;
         std::string stream;
@@ -91,6 +94,45 @@ TEST_F(TransferEnd, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStor
         EXPECT_FALSE(releases.back().receiving);
         EXPECT_EQ(releases.back().status, c.status);
     }
+}
+
+TEST_F(Reception, StartsNoMoreStoreWorkersThanCores) {
+    cpu_set_t before, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    // Every thread of the program, the listening one included: a reception's thread
+    // takes its cores from the listener that starts it.
+    auto pinAll = [](const cpu_set_t& cores) {
+        for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+            sched_setaffinity(pid_t(std::stoi(entry.path().filename().string())), sizeof cores, &cores);
+    };
+    pinAll(two);
+    auto threads = [] {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/task")) count += entry.is_directory() ? 1 : 0;
+        return count;
+    };
+    size_t idle = threads();
+    // A directory after a file is made only once the file is opened, so by the time it
+    // exists the stream's store workers are running; the connection stays open.
+    SOCKET s = ConnectToPort(2904);
+    ASSERT_NE(s, INVALID_SOCKET);
+    SendBytes(s,
+              "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\nhello"
+              "\n\nType:directory\nDirectory:d/\n\n");
+    bool made = PumpUntil([&] { return fs::exists(sandbox.path / "store" / "d"); });
+    size_t receiving = threads();
+    closesocket(s);
+    EXPECT_TRUE(PumpUntilStatus(L"Receiving complete."));
+    pinAll(before);
+    ASSERT_TRUE(made);
+    // The connection's own thread and at most one store worker per core.
+    EXPECT_LE(receiving - idle, 1u + 2u);
 }
 
 }  // namespace
