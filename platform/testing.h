@@ -60,10 +60,10 @@ typedef std::function<int(PlatformCall call)> FaultHook;
 void SetFaultHook(FaultHook hook);
 
 // Called after every PowerPolicyNotify(PPN_UNATTENDEDMODE, ...) with its setting, on
-// the calling thread. A transfer releases unattended mode as its very last step (a
-// receiving connection once it has shown its result and freed the receiver, a batch of
-// the sender once it has shown its result), so a false tells a watcher that one has
-// ended without its polling for it. Null removes it.
+// the calling thread. A receiving connection releases unattended mode as its last step,
+// once it has shown its result and freed the receiver (a batch of the sender once it
+// has shown its result), so a false tells a watcher that one has ended without its
+// polling for it. Null removes it.
 typedef std::function<void(bool on)> UnattendedModeHook;
 void SetUnattendedModeHook(UnattendedModeHook hook);
 
