@@ -87,7 +87,7 @@ TEST_F(Reception, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStored
         });
         ASSERT_TRUE(PumpUntil([&] { return ReleaseCount() > before; }));
         peer.join();
-        // The stored file is read before the UI thread runs again: it was whole by then.
+        // Stored and closed before the release, whole or as far as it came.
         EXPECT_EQ(ReadWholeFile(sandbox.path / "store" / "a.txt"), c.stored);
         std::lock_guard<std::mutex> held(lock);
         ASSERT_EQ(releases.size(), before + 1);
