@@ -13,8 +13,11 @@
 // The sender then stays too: it sends one batch for each line of its standard input
 // (paths as in PELICAN_BENCH_PATHS), writes "complete" or "incomplete" once the batch
 // has ended, and ends at the end of its input.
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,12 +58,27 @@ std::wstring StatusOf(HWND window) {
     return std::wstring(text, GetDlgItemTextW(window, IDC_STATUS, text, 200));
 }
 
-// How often the watchers look (PELICAN_BENCH_POLL_MS, 1 by default). They look at the
-// program's flags, not its window, while a batch runs, so that watching costs the
-// program nothing; the counts of system calls are taken with a long interval.
+// The receiver's watcher wakes when a connection has released unattended mode, the
+// last thing a receiving connection does once it has shown its result and freed the
+// receiver, so that watching costs the program nothing while a batch runs. It also
+// looks every PELICAN_BENCH_POLL_MS (100 by default), for a receiver that could not
+// start and so never receives.
 DWORD PollInterval() {
     std::string value = Environment("PELICAN_BENCH_POLL_MS");
-    return value.empty() ? 1 : DWORD(std::atoi(value.c_str()));
+    return value.empty() ? 100 : DWORD(std::atoi(value.c_str()));
+}
+
+std::mutex releasesLock;
+std::condition_variable released;
+unsigned releases = 0;  // unattended mode released, by any connection
+
+void CountRelease(bool on) {
+    if (on) return;
+    {
+        std::lock_guard<std::mutex> held(releasesLock);
+        ++releases;
+    }
+    released.notify_all();
 }
 
 // Ends the window when the receiver has shown the end of a batch; a running receiver
@@ -73,11 +91,17 @@ DWORD WatchReceiver(LPVOID parameter) {
     };
     static const Ending endings[] = {
         {L"Receiving complete.", 0}, {L"Some files were not received.", 1}, {L"Cannot start server", 2}};
-    DWORD interval = PollInterval();
+    auto interval = std::chrono::milliseconds(PollInterval());
     bool running = Environment("PELICAN_BENCH_RUNNING") == "1";
+    unsigned seen = 0;
     for (;;) {
-        Sleep(interval);
+        {
+            std::unique_lock<std::mutex> held(releasesLock);
+            released.wait_for(held, interval, [&] { return releases != seen; });
+            seen = releases;
+        }
         if (appState.receiving.load()) continue;
+        // Read on the user-interface thread after the result the connection showed.
         std::wstring status = StatusOf(window);
         for (const Ending& ending : endings) {
             if (status != ending.status) continue;
@@ -147,6 +171,7 @@ bool StartRole(HWND window) {
     std::string role = Environment("PELICAN_BENCH_ROLE");
     if (role == "receive") {
         SetDlgItemTextW(window, IDC_STORE_PATH, Widen(Environment("PELICAN_BENCH_STORE")).c_str());
+        platform_testing::SetUnattendedModeHook(CountRelease);
         Start(ListenThread, nullptr);
         Start(WatchReceiver, window);
         return true;

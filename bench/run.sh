@@ -270,7 +270,7 @@ sources[s1000]=$src/s1000/tree
 syscalls() {  # case
     eval "$fresh"
     TIME_RECV="strace -c -f -o $work/strace-$1-receive" \
-    PELICAN_BENCH_POLL_MS=50 TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
+    TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
     check "$1"
 }
 syscalls s1

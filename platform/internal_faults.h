@@ -1,5 +1,6 @@
 // What the layer's own files share about failing calls: the test's fault hook, the
-// mapping of errno to the handheld's error numbers, and the adapter tree's root.
+// mapping of errno to the handheld's error numbers, the adapter tree's root, and the
+// unattended-mode hook.
 // Only files of the layer include this.
 #pragma once
 
@@ -23,6 +24,9 @@ inline int InjectedFault(platform_testing::PlatformCall call) {
 
 // errno as GetLastError reports it (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
 DWORD SystemErrorOf(int error);
+
+// Tells the test's unattended-mode hook, if one is installed, of a change just made.
+void UnattendedModeChanged(bool on);
 
 // The root of the adapter tree, /sys/class/net unless a test moved it.
 std::string NetClassRoot();

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/internal_faults.h"
 #include "platform/pm.h"
 
 namespace {
@@ -70,12 +71,10 @@ int TakeSleepInhibitor() {
     return fd;
 }
 
-}  // namespace
-
-BOOL PowerPolicyNotify(DWORD message, DWORD data) {
-    if (message != PPN_UNATTENDEDMODE) return FALSE;
+// The first TRUE takes the inhibitor, the last FALSE releases it.
+void CountUnattendedMode(bool on) {
     std::lock_guard<std::mutex> guard(powerLock);
-    if (data != FALSE) {
+    if (on) {
         if (++unattendedCount == 1 && !logindMissing) {
             inhibitorFd = TakeSleepInhibitor();
             logindMissing = inhibitorFd < 0;
@@ -84,5 +83,13 @@ BOOL PowerPolicyNotify(DWORD message, DWORD data) {
         ::close(inhibitorFd);  // never retried: the descriptor is gone either way
         inhibitorFd = -1;
     }
+}
+
+}  // namespace
+
+BOOL PowerPolicyNotify(DWORD message, DWORD data) {
+    if (message != PPN_UNATTENDEDMODE) return FALSE;
+    CountUnattendedMode(data != FALSE);
+    platform_internal::UnattendedModeChanged(data != FALSE);
     return TRUE;
 }

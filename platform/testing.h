@@ -59,6 +59,14 @@ enum PlatformCall {
 typedef std::function<int(PlatformCall call)> FaultHook;
 void SetFaultHook(FaultHook hook);
 
+// Called after every PowerPolicyNotify(PPN_UNATTENDEDMODE, ...) with its setting, on
+// the calling thread. A receiving connection releases unattended mode as its last step,
+// once it has shown its result and freed the receiver (a batch of the sender once it
+// has shown its result), so a false tells a watcher that one has ended without its
+// polling for it. Null removes it.
+typedef std::function<void(bool on)> UnattendedModeHook;
+void SetUnattendedModeHook(UnattendedModeHook hook);
+
 // Points the adapter tree (normally /sys/class/net) somewhere else.
 void SetNetClassRoot(const std::string& root);
 

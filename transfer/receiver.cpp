@@ -13,6 +13,7 @@
 // broken one, and at most one of the receiver's error boxes is up at a time.
 #include "transfer/receiver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "platform/commctrl.h"
@@ -70,7 +72,8 @@ struct Reception {
 };
 
 StoreWorkers& StoreOf(Reception& r) {
-    if (!r.store) r.store = std::make_unique<StoreWorkers>(STORE_WORKERS);
+    // No more workers than cores: on a small machine more would only take turns.
+    if (!r.store) r.store = std::make_unique<StoreWorkers>(std::min(STORE_WORKERS, ProcessorCount()));
     return *r.store;
 }
 

@@ -5,12 +5,13 @@
 // speed: the headers and the contents of small files are gathered into large pieces,
 // a thread of its own sends each piece while the next is gathered (a batch of one
 // piece needs no such thread), and a few threads read the small files ahead of a list
-// of more than one chunk. A file is opened before its record is sent, so a file
-// that cannot be opened is left out whole; a file that ends before its announced size
-// ends the batch (both sides then report the failure), and of a file that grew only
-// the announced size is sent. "Transfer complete." is shown only once the receiver has
-// closed the connection after the last byte: bytes handed to the system may still take
-// a long while to arrive.
+// of more than one chunk (on two cores or fewer none: the sender's thread then reads
+// every file straight into the piece being gathered). A file is opened before its
+// record is sent, so a file that cannot be opened is left out whole; a file that ends
+// before its announced size ends the batch (both sides then report the failure), and
+// of a file that grew only the announced size is sent. "Transfer complete." is shown
+// only once the receiver has closed the connection after the last byte: bytes handed
+// to the system may still take a long while to arrive.
 #include "transfer/sender.h"
 
 #include <algorithm>
@@ -136,15 +137,19 @@ int ReadWorkers() { return std::clamp(ProcessorCount() - 2, 0, READ_WORKERS_MAX)
 
 enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
 
-// Sends a file that was read ahead: its record, then what was read of it.
-FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, const PreparedFile& file) {
+// Sends a file that was read ahead: its record, then what was read of it. Its content
+// is let go as soon as it is gathered: emptying a string keeps its room, so a batch of
+// many small files would otherwise hold every one of them until its end.
+FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, PreparedFile& file) {
     if (file.size < 0 || !file.opened) return FILE_LEFT_OUT;
+    std::string content;
+    content.swap(file.content);
     if (!Gather(out, FileRecordHeader(file.size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory))) ||
-        !Gather(out, file.content)) {
+        !Gather(out, content)) {
         return BATCH_ENDS;
     }
-    out.content += int64_t(file.content.size());
-    return int64_t(file.content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
+    out.content += int64_t(content.size());
+    return int64_t(content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
 }
 
 // Sends one file's record and content.
@@ -185,19 +190,27 @@ bool SendBatch(Outgoing& out, const SendList& list) {
     // The rate counts file content only, from the first file record on.
     StartMeter(out.meter, out.meter.window, IDS_SENDING_RATE, list.totalBytes, 0);
     bool whole = true;
-    std::shared_ptr<ReadAhead> ahead = ReadAhead::Start(list.files, ReadWorkers());
+    // Without read workers every file is read straight into the piece being gathered:
+    // no copy of its own, nothing held for it.
+    int workers = ReadWorkers();
+    std::shared_ptr<ReadAhead> ahead = workers > 0 ? ReadAhead::Start(list.files, workers) : nullptr;
     for (size_t i = 0; i < list.files.size(); ++i) {
         if (appState.stopRequested.load() || out.failed) break;
         const FileEntry& entry = list.files[i];
-        PreparedFile& file = ahead->Take(i);
-        FileOutcome outcome = file.large ? SendFile(out, entry) : SendPrepared(out, entry, file);
+        FileOutcome outcome;
+        if (ahead) {
+            PreparedFile& file = ahead->Take(i);
+            outcome = file.large ? SendFile(out, entry) : SendPrepared(out, entry, file);
+        } else {
+            outcome = SendFile(out, entry);
+        }
         if (outcome == FILE_LEFT_OUT) whole = false;
         if (outcome == BATCH_ENDS) {
             whole = false;
             break;
         }
     }
-    ahead->End();
+    if (ahead) ahead->End();
     if (!appState.stopRequested.load()) Flush(out, false);
     return EndOutgoing(out) && whole;
 }

@@ -1,10 +1,12 @@
 // The sender, read by a peer that listens on the transfer port and checks the stream
 // against the test's own bytes.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sched.h>
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "core/app_state.h"
@@ -83,6 +85,25 @@ ReadStream Parse(const std::string& bytes) {
     }
     return stream;
 }
+
+// While it lives, the calling thread (and the batch it starts) runs on two cores: the
+// sender then reads every file itself, without read-ahead workers.
+struct TwoCores {
+    TwoCores() {
+        sched_getaffinity(0, sizeof before, &before);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        pinned = sched_setaffinity(0, sizeof two, &two) == 0;
+    }
+    ~TwoCores() { sched_setaffinity(0, sizeof before, &before); }
+    cpu_set_t before;
+    bool pinned = false;
+};
 
 class Sender : public ::testing::Test {
 protected:
@@ -192,22 +213,41 @@ TEST_F(Sender, SendsAFolderTreeWithItsEmptyFoldersAndLargeFiles) {
 TEST_F(Sender, LeavesOutFilesThatVanishedOrCannotBeOpened) {
     WriteWholeFile(files.path / "kept", "kept");
     WriteWholeFile(files.path / "locked", "locked");
-    // The analysis sees both; then opening the first two files the sender meets fails
-    // ("gone" would fail anyway, "locked" is refused).
-    std::atomic<int> failures{2};
-    platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
-        return call == platform_testing::CALL_CREATE_FILE && failures.fetch_sub(1) > 0 ? 13 /* EACCES */ : 0;
-    });
-    std::string bytes = Send({files.path / "gone", files.path / "locked", files.path / "kept"}, NOT_ALL);
-    // Total: "gone" has no size (-1), "locked" 6 bytes, "kept" 4.
-    EXPECT_EQ(bytes, "Version:3.0\nTotal:9\n\nType:file\nSize:4\nName:kept\nDirectory:/\n\nkept");
+    // Read ahead, and on two cores by the sender's own thread.
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two ? "two cores" : "every core");
+        std::optional<TwoCores> pinned;
+        if (two) {
+            ASSERT_TRUE(pinned.emplace().pinned);
+        }
+        // The analysis sees both; then opening the first two files the sender meets
+        // fails ("gone" would fail anyway, "locked" is refused).
+        std::atomic<int> failures{2};
+        platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
+            return call == platform_testing::CALL_CREATE_FILE && failures.fetch_sub(1) > 0 ? 13 /* EACCES */ : 0;
+        });
+        std::string bytes = Send({files.path / "gone", files.path / "locked", files.path / "kept"}, NOT_ALL);
+        platform_testing::SetFaultHook(nullptr);
+        // Total: "gone" has no size (-1), "locked" 6 bytes, "kept" 4.
+        EXPECT_EQ(bytes, "Version:3.0\nTotal:9\n\nType:file\nSize:4\nName:kept\nDirectory:/\n\nkept");
+    }
 }
 
 TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
     // Small files are read ahead of the sender, large ones by it (one larger than a
-    // piece of the outgoing stream among them): all ways end alike.
-    for (size_t size : {size_t(1000), size_t(100000), size_t(2 * 1024 * 1024)}) {
-        SCOPED_TRACE(size);
+    // piece of the outgoing stream among them), and on two cores every file by it: all
+    // ways end alike.
+    struct Row {
+        size_t size;
+        bool twoCores;
+    };
+    for (Row row : {Row{1000, false}, Row{100000, false}, Row{2 * 1024 * 1024, false}, Row{1000, true}}) {
+        size_t size = row.size;
+        SCOPED_TRACE(testing::Message() << size << (row.twoCores ? " on two cores" : ""));
+        std::optional<TwoCores> pinned;
+        if (row.twoCores) {
+            ASSERT_TRUE(pinned.emplace().pinned);
+        }
         WriteWholeFile(files.path / "short", std::string(size, 's'));
         WriteWholeFile(files.path / "after", "after");
         platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
@@ -393,17 +433,42 @@ TEST_F(Sender, SendsManySmallFilesWholeBatchAfterBatch) {
     }
 }
 
+TEST_F(Sender, HoldsNoMoreThanItsReadAheadOfAManySmallFilesBatch) {
+    // 48 MiB of small files: what the sender holds at any time stays far below that
+    // (the read-ahead and the pieces on their way), so a batch of any number of small
+    // files fits in memory. Heap in use is sampled while the peer reads, and the peer
+    // keeps nothing.
+    constexpr int FILES = 3000;
+    constexpr size_t FILE_SIZE = 16 * 1024;
+    const std::string content = PatternBytes(FILE_SIZE, 3);
+    for (int i = 0; i < FILES; ++i) WriteWholeFile(files.path / "Many" / ("f" + std::to_string(i)), content);
+    size_t before = mallinfo2().uordblks;
+    size_t most = before, received = 0;
+    std::atomic<bool> read{false};
+    std::thread peer([&] {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        char piece[64 * 1024];
+        for (int got; (got = recv(s, piece, int(sizeof piece), 0)) > 0;) {
+            received += size_t(got);
+            most = std::max(most, size_t(mallinfo2().uordblks));
+        }
+        closesocket(s);
+        read.store(true);
+    });
+    appState.selection = {(files.path / "Many").string()};
+    StartSend();
+    bool ended = PumpUntil([&] { return read.load() && !SendRunning(); });
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ControlText(IDC_STATUS), COMPLETE);
+    EXPECT_GT(received, FILES * FILE_SIZE);
+    EXPECT_LT(most - before, size_t(FILES) * FILE_SIZE / 2) << "held " << (most - before) / 1024 << " KiB";
+}
+
 TEST_F(Sender, SendsWholeOnAMachineWithTwoCores) {
     // On two cores the sender starts no read-ahead workers and reads every file itself.
-    cpu_set_t before, two;
-    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-        if (CPU_ISSET(cpu, &before)) {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::optional<TwoCores> pinned;
+    ASSERT_TRUE(pinned.emplace().pinned);
     std::map<std::string, std::string> written;
     for (int i = 0; i < 150; ++i) {
         std::string name = "f" + std::to_string(i);
@@ -413,7 +478,7 @@ TEST_F(Sender, SendsWholeOnAMachineWithTwoCores) {
     written["Many/large"] = PatternBytes(3 * 1024 * 1024, 9);
     WriteWholeFile(files.path / "Many/large", written["Many/large"]);
     ReadStream stream = Parse(Send({files.path / "Many"}, COMPLETE));
-    sched_setaffinity(0, sizeof before, &before);
+    pinned.reset();
     ASSERT_TRUE(stream.wellFormed);
     std::map<std::string, std::string> sent;
     for (ReadRecord& record : stream.records)

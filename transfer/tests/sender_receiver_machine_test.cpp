@@ -1,0 +1,138 @@
+// The receiver as the machine and a watcher see it: no more store workers than cores,
+// and the unattended-mode hook's release, by which a watcher learns without polling
+// that a reception has ended, comes once it has shown its result, freed the receiver
+// and stored every file (the bench's receiver watcher relies on it).
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "core/app_state.h"
+#include "core/text_helpers.h"
+#include "platform/testing.h"
+#include "platform/winbase.h"
+#include "resources/resource_ids.h"
+#include "transfer/receiver.h"
+#include "transfer/tests/support/test_main_window.h"
+
+using namespace transfer_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a watcher sees at a release: the receiver's flag, and the status read from the
+// releasing thread (so after every window call that thread made before).
+struct Release {
+    bool receiving;
+    std::wstring status;
+};
+
+class Reception : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        MainWindow();
+        HANDLE thread = CreateThread(nullptr, 0, ListenThread, nullptr, 0, nullptr);
+        CloseHandle(thread);
+        ASSERT_TRUE(PumpUntilStatus(L"Server running"));
+    }
+
+    void SetUp() override {
+        fs::create_directories(sandbox.path / "store");
+        SetControlText(IDC_STORE_PATH, Widen((sandbox.path / "store").string()));
+        SetControlText(IDC_STATUS, L"");
+        ClearBoxes();
+        platform_testing::SetUnattendedModeHook([this](bool on) {
+            if (on) return;
+            WCHAR text[100];
+            int length = GetDlgItemTextW(MainWindow(), IDC_STATUS, text, 100);
+            std::lock_guard<std::mutex> held(lock);
+            releases.push_back(Release{appState.receiving.load(), std::wstring(text, size_t(length))});
+        });
+    }
+
+    void TearDown() override { platform_testing::SetUnattendedModeHook(nullptr); }
+
+    size_t ReleaseCount() {
+        std::lock_guard<std::mutex> held(lock);
+        return releases.size();
+    }
+
+    std::mutex lock;
+    std::vector<Release> releases;
+    TempFolder sandbox;
+};
+
+TEST_F(Reception, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStored) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::wstring status;
+        std::string stored;  // what a.txt holds by the release
+    };
+    const std::string header = "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\n";
+    const Case cases[] = {
+        {"whole", header + "hello", L"Receiving complete.", "hello"},
+        {"broken off", header + "he", L"Some files were not received.", "he"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = ReleaseCount();
+        std::thread peer([&] {
+            SOCKET s = ConnectToPort(2904);
+            SendBytes(s, c.stream);
+            closesocket(s);
+        });
+        ASSERT_TRUE(PumpUntil([&] { return ReleaseCount() > before; }));
+        peer.join();
+        // Stored and closed before the release, whole or as far as it came.
+        EXPECT_EQ(ReadWholeFile(sandbox.path / "store" / "a.txt"), c.stored);
+        std::lock_guard<std::mutex> held(lock);
+        ASSERT_EQ(releases.size(), before + 1);
+        EXPECT_FALSE(releases.back().receiving);
+        EXPECT_EQ(releases.back().status, c.status);
+    }
+}
+
+TEST_F(Reception, StartsNoMoreStoreWorkersThanCores) {
+    cpu_set_t before, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    // Every thread of the program, the listening one included: a reception's thread
+    // takes its cores from the listener that starts it.
+    auto pinAll = [](const cpu_set_t& cores) {
+        for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+            sched_setaffinity(pid_t(std::stoi(entry.path().filename().string())), sizeof cores, &cores);
+    };
+    pinAll(two);
+    auto threads = [] {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/task")) count += entry.is_directory() ? 1 : 0;
+        return count;
+    };
+    size_t idle = threads();
+    // A directory after a file is made only once the file is opened, so by the time it
+    // exists the stream's store workers are running; the connection stays open.
+    SOCKET s = ConnectToPort(2904);
+    ASSERT_NE(s, INVALID_SOCKET);
+    SendBytes(s,
+              "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\nhello"
+              "\n\nType:directory\nDirectory:d/\n\n");
+    bool made = PumpUntil([&] { return fs::exists(sandbox.path / "store" / "d"); });
+    size_t receiving = threads();
+    closesocket(s);
+    EXPECT_TRUE(PumpUntilStatus(L"Receiving complete."));
+    pinAll(before);
+    ASSERT_TRUE(made);
+    // The connection's own thread and at most one store worker per core.
+    EXPECT_LE(receiving - idle, 1u + 2u);
+}
+
+}  // namespace
