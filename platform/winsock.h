@@ -35,6 +35,9 @@ constexpr int IP_MULTICAST_LOOP = 34;
 constexpr int IP_ADD_MEMBERSHIP = 35;
 constexpr int IP_DROP_MEMBERSHIP = 36;
 constexpr int IP_MULTICAST_ALL = 49;
+// recv: wait until the whole length has arrived (or the connection ended, failed, or
+// its receive timeout ran out, which give what arrived so far).
+constexpr int MSG_WAITALL = 0x100;
 constexpr int SD_RECEIVE = 0;
 constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;
