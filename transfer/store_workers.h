@@ -14,10 +14,11 @@
 //   this costs nothing there.)
 //
 // Content is read straight into the owner's memory, chunks of a fixed size of which a
-// fixed number exist (a large file's content from its first receive on goes instead
-// straight into the file's mapped storage, see MappedSpace): the reader waits when every chunk still holds bytes not
-// yet written, so memory is bounded by bytes whatever the files' sizes. Without worker threads (none could be started)
-// everything is stored on the caller's thread.
+// fixed number exist: the reader waits when every chunk still holds bytes not yet
+// written, so memory is bounded by bytes whatever the files' sizes. A large file's
+// content, once the file is mapped, goes instead straight into the file's storage
+// (MappedSpace). Without worker threads (none could be started) everything is stored
+// on the caller's thread.
 //
 // One reader thread calls every member function.
 #pragma once
