@@ -48,6 +48,7 @@ constexpr uint32_t INADDR_NONE = 0xffffffffu;
 constexpr int WSAEINTR = 10004;
 constexpr int WSAEBADF = 10009;
 constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;  // a receive into memory that cannot take the bytes
 constexpr int WSAEINVAL = 10022;
 constexpr int WSAEMFILE = 10024;
 constexpr int WSAENOTSOCK = 10038;

@@ -198,18 +198,18 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
         int n = 0;
         char* view = BufferedBytes(*r.reader) == 0 ? store.MappedSpace(missing, room) : nullptr;
         if (view != nullptr) {
-            // Straight into the file's storage. A receive into it that fails (the file
-            // was cut short under it, its storage ran out, the connection broke) leaves
-            // the file not stored and the rest of its content read and dropped, or the
-            // stream ended.
+            // Straight into the file's storage. A receive that the storage could not
+            // take (the file was cut short under it, its storage ran out) leaves the
+            // file not stored and the bytes on the connection, which are read past.
             n = ReceiveContentWhole(*r.reader, view, std::min(room, CONTENT_PIECE));
-            if (n < 0) {
+            if (n < 0 && WSAGetLastError() == WSAEFAULT) {
                 store.MappedFailed();
                 store.EndFile();
                 r.allStored = false;
                 r.reader->lastResult = 1;
                 return SkipContent(r, missing);
             }
+            if (n < 0) break;
             if (n == 0) break;
             store.MappedFilled(n);
         } else {
