@@ -137,14 +137,16 @@ BOOL UnmapViewOfFile(const void* address) {
     return TRUE;
 }
 
-BOOL CommitViewPages(LPVOID address, size_t bytes) {
+namespace {
+
+BOOL PopulateView(const void* address, size_t bytes, bool writing) {
     if (int fault = InjectedFault(platform_testing::CALL_FAULT_IN)) {
         SetLastError(fault == EINVAL   ? ERROR_NOT_SUPPORTED
                      : fault == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY
                                        : ERROR_DISK_FULL);
         return FALSE;
     }
-#ifdef MADV_POPULATE_WRITE
+#if defined(MADV_POPULATE_WRITE) && defined(MADV_POPULATE_READ)
     // From the start of the page that holds address.
     uintptr_t start = reinterpret_cast<uintptr_t>(address);
     uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
@@ -152,7 +154,7 @@ BOOL CommitViewPages(LPVOID address, size_t bytes) {
     bytes += start - aligned;
     int result;
     do {
-        result = ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_POPULATE_WRITE);
+        result = ::madvise(reinterpret_cast<void*>(aligned), bytes, writing ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
     } while (result != 0 && errno == EINTR);
     if (result == 0) return TRUE;
     switch (errno) {
@@ -164,10 +166,17 @@ BOOL CommitViewPages(LPVOID address, size_t bytes) {
 #else
     (void)address;
     (void)bytes;
+    (void)writing;
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
 #endif
 }
+
+}  // namespace
+
+BOOL CommitViewPages(LPVOID address, size_t bytes) { return PopulateView(address, bytes, true); }
+
+BOOL PrefetchViewPages(const void* address, size_t bytes) { return PopulateView(address, bytes, false); }
 
 BOOL SetFileSizeAt(HANDLE file, LONGLONG size) {
     HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);

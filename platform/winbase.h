@@ -184,5 +184,8 @@ BOOL UnmapViewOfFile(const void* address);
 // view, with ERROR_NOT_ENOUGH_MEMORY when memory did. Never touches the bytes. Asks
 // the fault hook (CALL_FAULT_IN).
 BOOL CommitViewPages(LPVOID address, size_t bytes);
+// The same for reading, on any view: maps the pages of the file's content now, so that
+// a later send from them copies without stopping at each page. Same failures.
+BOOL PrefetchViewPages(const void* address, size_t bytes);
 // Cuts (or extends) an open file to size bytes, leaving its position alone.
 BOOL SetFileSizeAt(HANDLE file, LONGLONG size);
