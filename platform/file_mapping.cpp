@@ -178,6 +178,20 @@ BOOL CommitViewPages(LPVOID address, size_t bytes) { return PopulateView(address
 
 BOOL PrefetchViewPages(const void* address, size_t bytes) { return PopulateView(address, bytes, false); }
 
+BOOL ReleaseViewPages(const void* address, size_t bytes) {
+    // Only pages wholly inside the range.
+    uintptr_t start = reinterpret_cast<uintptr_t>(address);
+    uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    uintptr_t first = (start + page - 1) / page * page;
+    uintptr_t end = (start + bytes) / page * page;
+    if (end <= first) return TRUE;
+    if (::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0) {
+        FailWith(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL SetFileSizeAt(HANDLE file, LONGLONG size) {
     HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr) return FALSE;

@@ -187,5 +187,9 @@ BOOL CommitViewPages(LPVOID address, size_t bytes);
 // The same for reading, on any view: maps the pages of the file's content now, so that
 // a later send from them copies without stopping at each page. Same failures.
 BOOL PrefetchViewPages(const void* address, size_t bytes);
+// Ours: lets go of the whole pages of a view inside bytes bytes from address: the
+// bytes stay the file's, and the process no longer counts them as its memory until the
+// view is used there again.
+BOOL ReleaseViewPages(const void* address, size_t bytes);
 // Cuts (or extends) an open file to size bytes, leaving its position alone.
 BOOL SetFileSizeAt(HANDLE file, LONGLONG size);

@@ -164,10 +164,20 @@ bool SendMapped(Outgoing& out, HANDLE file, int64_t size) {
         if (mapping) CloseHandle(mapping);
         return false;
     }
+    // Pages sent are let go a few MiB behind (the two pieces in flight are still
+    // being sent), so the sender's memory does not grow with the file.
+    constexpr int64_t RELEASE_STEP = 16 * 1024 * 1024;
+    int64_t released = 0;
     for (int64_t at = 0; at < size && !out.failed && !appState.stopRequested.load();) {
         int piece = int(std::min<int64_t>(size - at, int64_t(OUTGOING_PIECE)));
         PrefetchViewPages(view + at, size_t(piece));
+        // Once this piece is handed over, every piece before the last one is sent.
         if (!HandOverBytes(*out.pipeline, view + at, piece)) out.failed = true;
+        int64_t sent = at - int64_t(OUTGOING_PIECE);
+        if (sent - released >= RELEASE_STEP) {
+            ReleaseViewPages(view + released, size_t(sent - released));
+            released = sent;
+        }
         CountBytes(out.meter, piece);
         at += piece;
     }

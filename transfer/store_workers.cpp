@@ -39,6 +39,10 @@ constexpr int MAPPED_CORES_MIN = 6;
 constexpr int64_t FAULT_STEP = 2 * 1024 * 1024;
 constexpr int64_t FAULT_AHEAD = 32 * 1024 * 1024;
 constexpr int FAULT_THREADS_MAX = 3;
+// Of a mapped file, the pages the reader has passed are let go in steps of this size
+// by the store workers (idle while such a file arrives), so the receiver's memory does
+// not grow with the file, and its close does not have them all to let go at once.
+constexpr int64_t RELEASE_STEP = 16 * 1024 * 1024;
 // The fault-ahead starts this far beyond the reader's first receive into the view: a
 // page that both fault in at once costs each of them more than either alone.
 constexpr int64_t FAULT_LEAD = 1024 * 1024;
@@ -88,9 +92,10 @@ struct Piece {
     Chunk* chunk;  // null for a piece without bytes
     size_t offset;
     size_t length;
-    int64_t at;  // where in the file
-    bool first;  // opens the file
-    bool last;   // the file's last piece
+    int64_t at;            // where in the file
+    bool first;            // opens the file
+    bool last;             // the file's last piece
+    int64_t released = 0;  // of a mapped file: the bytes from at on whose pages are let go
 };
 
 struct Worker {
@@ -149,6 +154,20 @@ struct StoreWorkers::State {
     // The reader's: the file begun last is received into its view, from mappedAt on.
     bool intoView = false;
     int64_t mappedAt = 0;
+    int64_t releasedTo = 0;  // pages before it are let go, or on their way to a worker
+
+    // Hands the letting go of the pages of the view that the reader has passed to the
+    // next worker, a step at a time.
+    void ReleasePassed() {
+        if (mappedAt - releasedTo < RELEASE_STEP) return;
+        file->holds.fetch_add(1);
+        Piece piece{file, nullptr, 0, 0, releasedTo, false, false, mappedAt - releasedTo};
+        releasedTo = mappedAt;
+        Worker& w = *workers[nextWorker];
+        nextWorker = (nextWorker + 1) % workers.size();
+        w.outbox.push_back(std::move(piece));
+        HandOver(w);
+    }
 
     void ReleaseChunk(Chunk* chunk) {
         if (chunk == nullptr || chunk->users.fetch_sub(1) != 1) return;
@@ -243,6 +262,7 @@ struct StoreWorkers::State {
                 f.failed.store(true);
             }
         }
+        if (piece.released > 0 && f.view != nullptr) ReleaseViewPages(f.view + piece.at, size_t(piece.released));
         ReleaseChunk(piece.chunk);
         if (f.holds.fetch_sub(1) == 1) Close(f);
     }
@@ -503,6 +523,7 @@ char* StoreWorkers::MappedSpace(int64_t wanted, int& room) {
         s.HandOverAll();
         s.intoView = true;
         s.mappedAt = s.fileAt;
+        s.releasedTo = s.fileAt;
         std::lock_guard<std::mutex> held(s.faultLock);
         s.faulted = s.file;
         s.faultNext = s.fileAt + FAULT_LEAD;
@@ -518,6 +539,7 @@ char* StoreWorkers::MappedSpace(int64_t wanted, int& room) {
 void StoreWorkers::MappedFilled(int bytes) {
     State& s = *state_;
     s.mappedAt += bytes;
+    s.ReleasePassed();
     std::lock_guard<std::mutex> held(s.faultLock);
     s.received = s.mappedAt;
     if (s.faultWaiting) {

@@ -77,6 +77,8 @@ TEST_F(FileMapping, AViewFilledByTheSystemIsTheFilesContent) {
         ASSERT_GT(n, 0);
         got += size_t(n);
     }
+    // Letting the pages go keeps the bytes the file's.
+    EXPECT_TRUE(ReleaseViewPages(view + 10, bytes.size() - 10));
     EXPECT_TRUE(UnmapViewOfFile(view));
     EXPECT_FALSE(UnmapViewOfFile(view));  // once only
     EXPECT_TRUE(CloseHandle(mapping));
@@ -141,6 +143,7 @@ TEST_F(FileMapping, SizesAndRefusals) {
     EXPECT_EQ(MapViewOfFile(readOnly, FILE_MAP_READ, 0, 100, 0), nullptr);    // not at a page
     void* view = MapViewOfFile(readOnly, FILE_MAP_READ, 0, 0, 0);
     EXPECT_NE(view, nullptr);
+    EXPECT_TRUE(PrefetchViewPages(view, 12345));
     EXPECT_TRUE(UnmapViewOfFile(view));
     EXPECT_TRUE(CloseHandle(readOnly));
     EXPECT_TRUE(CloseHandle(file));
