@@ -166,7 +166,7 @@ bool SendMapped(Outgoing& out, HANDLE file, int64_t size) {
     }
     // Pages sent are let go a few MiB behind (the two pieces in flight are still
     // being sent), so the sender's memory does not grow with the file.
-    constexpr int64_t RELEASE_STEP = 16 * 1024 * 1024;
+    constexpr int64_t RELEASE_STEP = 8 * 1024 * 1024;
     int64_t released = 0;
     for (int64_t at = 0; at < size && !out.failed && !appState.stopRequested.load();) {
         int piece = int(std::min<int64_t>(size - at, int64_t(OUTGOING_PIECE)));

@@ -37,12 +37,12 @@ constexpr int MAPPED_CORES_MIN = 6;
 // The fault-ahead threads give storage to the pages of a mapped file in steps of this
 // size, at most this far ahead of the bytes received.
 constexpr int64_t FAULT_STEP = 2 * 1024 * 1024;
-constexpr int64_t FAULT_AHEAD = 32 * 1024 * 1024;
+constexpr int64_t FAULT_AHEAD = 16 * 1024 * 1024;
 constexpr int FAULT_THREADS_MAX = 3;
 // Of a mapped file, the pages the reader has passed are let go in steps of this size
 // by the store workers (idle while such a file arrives), so the receiver's memory does
 // not grow with the file, and its close does not have them all to let go at once.
-constexpr int64_t RELEASE_STEP = 16 * 1024 * 1024;
+constexpr int64_t RELEASE_STEP = 8 * 1024 * 1024;
 // The fault-ahead starts this far beyond the reader's first receive into the view: a
 // page that both fault in at once costs each of them more than either alone.
 constexpr int64_t FAULT_LEAD = 1024 * 1024;
