@@ -153,8 +153,8 @@ constexpr int64_t MAPPED_SEND_MIN = 32 * 1024 * 1024;
 
 // Sends the content of a large file straight from its pages, which this thread maps
 // ahead while the sending thread sends the piece before; only the system reads them
-// (a file cut short meanwhile makes a send fail, ending the batch). false, with
-// nothing sent, when it cannot be mapped: the caller then reads it.
+// (a file cut short meanwhile makes a send fail, ending the batch). false, with none
+// of its content sent, when it cannot be mapped: the caller then reads it.
 bool SendMapped(Outgoing& out, HANDLE file, int64_t size) {
     if (!Flush(out) || !out.pipeline) return false;
     HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
