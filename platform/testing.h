@@ -55,6 +55,8 @@ enum PlatformCall {
     CALL_REGISTRY,
     CALL_BIND,
     CALL_SENDTO,
+    CALL_MAP_FILE,  // CreateFileMappingW, MapViewOfFile
+    CALL_FAULT_IN,  // CommitViewPages
 };
 typedef std::function<int(PlatformCall call)> FaultHook;
 void SetFaultHook(FaultHook hook);

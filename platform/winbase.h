@@ -150,3 +150,46 @@ HANDLE CreateFileForStoringA(LPCSTR path);
 // counts and interrupted calls, as WriteFile does, and asks the fault hook as it does
 // (CALL_WRITE_FILE).
 BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written);
+
+// File mappings: a file's storage seen as memory, so that the system can copy received
+// bytes straight into it (a receive into the view) with no copy of the program's own.
+// The program never reads or writes the mapped bytes itself: only calls of the system
+// (recv) fill a view, so a file cut short by someone else while it is mapped makes such
+// a call fail (EFAULT) instead of stopping the program.
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define FILE_MAP_WRITE 0x0002
+#define FILE_MAP_READ 0x0004
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_DISK_FULL 112L
+// A mapping of an open file, for CloseHandle. PAGE_READWRITE (a file opened for
+// writing) with a size: the file is made exactly that size first, extended with zeros
+// that take no storage until written, or cut; as the handheld's call extends a file
+// to the mapping's size. PAGE_READONLY with size 0: the file as it is. Asks the fault
+// hook (CALL_MAP_FILE). The mapping keeps the file open while it lives, also after the
+// file's handle is closed.
+HANDLE CreateFileMappingW(HANDLE file, void* security, DWORD protect, DWORD maximumSizeHigh, DWORD maximumSizeLow,
+                          LPCWSTR name);
+// A view of bytes bytes of the mapping from the offset on (bytes 0: to the mapping's
+// end), shared with the file: what the system writes into it is the file's content.
+// Null on failure. Asks the fault hook (CALL_MAP_FILE).
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes);
+BOOL UnmapViewOfFile(const void* address);
+// Ours: gives the pages of bytes bytes of a writable view from address (anywhere in a
+// page) on their
+// storage now, so that a later receive into them copies without stopping for each
+// page; several threads may do this for different parts of one view at once. Fails
+// with ERROR_NOT_SUPPORTED where the system cannot do it (kernels before 5.14), with
+// ERROR_DISK_FULL when the file's storage ran out or the file was cut short under the
+// view, with ERROR_NOT_ENOUGH_MEMORY when memory did. Never touches the bytes. Asks
+// the fault hook (CALL_FAULT_IN).
+BOOL CommitViewPages(LPVOID address, size_t bytes);
+// The same for reading, on any view: maps the pages of the file's content now, so that
+// a later send from them copies without stopping at each page. Same failures.
+BOOL PrefetchViewPages(const void* address, size_t bytes);
+// Ours: lets go of the whole pages of a view inside bytes bytes from address: the
+// bytes stay the file's, and the process no longer counts them as its memory until the
+// view is used there again.
+BOOL ReleaseViewPages(const void* address, size_t bytes);
+// Cuts (or extends) an open file to size bytes, leaving its position alone.
+BOOL SetFileSizeAt(HANDLE file, LONGLONG size);

@@ -35,6 +35,9 @@ constexpr int IP_MULTICAST_LOOP = 34;
 constexpr int IP_ADD_MEMBERSHIP = 35;
 constexpr int IP_DROP_MEMBERSHIP = 36;
 constexpr int IP_MULTICAST_ALL = 49;
+// recv: wait until the whole length has arrived (or the connection ended, failed, or
+// its receive timeout ran out, which give what arrived so far).
+constexpr int MSG_WAITALL = 0x100;
 constexpr int SD_RECEIVE = 0;
 constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;
@@ -45,6 +48,7 @@ constexpr uint32_t INADDR_NONE = 0xffffffffu;
 constexpr int WSAEINTR = 10004;
 constexpr int WSAEBADF = 10009;
 constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;  // a receive into memory that cannot take the bytes
 constexpr int WSAEINVAL = 10022;
 constexpr int WSAEMFILE = 10024;
 constexpr int WSAENOTSOCK = 10038;

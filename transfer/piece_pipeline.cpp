@@ -15,7 +15,7 @@ void ConsumePieces(PiecePipeline& p) {
     for (;;) {
         p.changed.wait(held, [&] { return p.full[next] || p.closing; });
         if (!p.full[next]) break;  // closing, and nothing left
-        const char* data = p.pieces[next].get();
+        const char* data = p.outside[next] != nullptr ? p.outside[next] : p.pieces[next].get();
         int size = p.sizes[next];
         void* tag = p.tags[next];
         held.unlock();
@@ -23,6 +23,7 @@ void ConsumePieces(PiecePipeline& p) {
         held.lock();
         if (!consumed) p.failed = true;
         p.full[next] = false;
+        p.outside[next] = nullptr;
         next ^= 1;
         p.changed.notify_all();
     }
@@ -44,6 +45,18 @@ char* PieceToFill(PiecePipeline& p) {
 
 bool HandOver(PiecePipeline& p, int size, void* tag) {
     std::lock_guard<std::mutex> held(p.lock);
+    p.full[p.fillNext] = true;
+    p.sizes[p.fillNext] = size;
+    p.tags[p.fillNext] = tag;
+    p.fillNext ^= 1;
+    p.changed.notify_all();
+    return !p.failed;
+}
+
+bool HandOverBytes(PiecePipeline& p, const char* data, int size, void* tag) {
+    std::unique_lock<std::mutex> held(p.lock);
+    p.changed.wait(held, [&] { return !p.full[p.fillNext]; });
+    p.outside[p.fillNext] = data;
     p.full[p.fillNext] = true;
     p.sizes[p.fillNext] = size;
     p.tags[p.fillNext] = tag;

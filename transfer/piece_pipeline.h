@@ -26,6 +26,7 @@ private:
     friend void ConsumePieces(PiecePipeline& p);
     friend char* PieceToFill(PiecePipeline& pipeline);
     friend bool HandOver(PiecePipeline& pipeline, int size, void* tag);
+    friend bool HandOverBytes(PiecePipeline& pipeline, const char* data, int size, void* tag);
     friend bool DrainPipeline(PiecePipeline& pipeline);
     friend bool EndPipeline(PiecePipeline& pipeline);
 
@@ -35,6 +36,7 @@ private:
     std::unique_ptr<char[]> pieces[2];
     bool full[2] = {false, false};  // handed over and not yet consumed
     int sizes[2] = {0, 0};
+    const char* outside[2] = {nullptr, nullptr};  // bytes of the caller's own, instead of the piece
     void* tags[2] = {nullptr, nullptr};
     int fillNext = 0;  // the piece the caller fills next
     bool failed = false;
@@ -49,6 +51,10 @@ char* PieceToFill(PiecePipeline& pipeline);
 // Hands the piece from PieceToFill over with size bytes (0 is handed over too, for its
 // tag); false when a consumption failed.
 bool HandOver(PiecePipeline& pipeline, int size, void* tag = nullptr);
+// Hands bytes of the caller's own over in place of the next piece, without copying
+// them (waits, as PieceToFill does, for that piece to be free); they must stay until
+// the pipeline is drained. false when a consumption failed.
+bool HandOverBytes(PiecePipeline& pipeline, const char* data, int size, void* tag = nullptr);
 // Waits until every piece handed over is consumed; false when a consumption failed
 // since the last drain. Later pieces are consumed again.
 bool DrainPipeline(PiecePipeline& pipeline);

@@ -194,14 +194,33 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
         return SkipContent(r, record.size);
     }
     StoreWorkers& store = StoreOf(r);
-    store.BeginFile(path);
     int64_t missing = std::max<int64_t>(record.size, 0);
+    store.BeginFile(path, missing);
     while (missing > 0 && !appState.stopRequested.load()) {
         int room = 0;
-        char* space = store.ContentSpace(missing, room);
-        int n = ReadContent(*r.reader, space, room);
-        if (n <= 0) break;
-        store.ContentFilled(n);
+        int n = 0;
+        char* view = BufferedBytes(*r.reader) == 0 ? store.MappedSpace(missing, room) : nullptr;
+        if (view != nullptr) {
+            // Straight into the file's storage. A receive that the storage could not
+            // take (the file was cut short under it, its storage ran out) leaves the
+            // file not stored and the bytes on the connection, which are read past.
+            n = ReceiveContentWhole(*r.reader, view, std::min(room, CONTENT_PIECE));
+            if (n < 0 && WSAGetLastError() == WSAEFAULT) {
+                store.MappedFailed();
+                store.EndFile();
+                r.allStored = false;
+                r.reader->lastResult = 1;
+                return SkipContent(r, missing);
+            }
+            if (n < 0) break;
+            if (n == 0) break;
+            store.MappedFilled(n);
+        } else {
+            char* space = store.ContentSpace(missing, room);
+            n = ReadContent(*r.reader, space, room);
+            if (n <= 0) break;
+            store.ContentFilled(n);
+        }
         missing -= n;
         CountBytes(r.meter, n);
     }

@@ -152,6 +152,47 @@ FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, PreparedFile& fi
     return int64_t(content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
 }
 
+// Files this large are sent from a read-only mapping of their content, by the
+// system, without the copy into the pieces.
+constexpr int64_t MAPPED_SEND_MIN = 32 * 1024 * 1024;
+
+// Sends the content of a large file straight from its pages, which this thread maps
+// ahead while the sending thread sends the piece before; only the system reads them
+// (a file cut short meanwhile makes a send fail, ending the batch). false, with none
+// of its content sent, when it cannot be mapped: the caller then reads it.
+bool SendMapped(Outgoing& out, HANDLE file, int64_t size) {
+    if (!Flush(out) || !out.pipeline) return false;
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const char* view =
+        mapping ? static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size_t(size))) : nullptr;
+    if (view == nullptr) {
+        if (mapping) CloseHandle(mapping);
+        return false;
+    }
+    // Pages sent are let go a few MiB behind (the two pieces in flight are still
+    // being sent), so the sender's memory does not grow with the file.
+    constexpr int64_t RELEASE_STEP = 8 * 1024 * 1024;
+    int64_t released = 0;
+    for (int64_t at = 0; at < size && !out.failed && !appState.stopRequested.load();) {
+        int piece = int(std::min<int64_t>(size - at, int64_t(OUTGOING_PIECE)));
+        PrefetchViewPages(view + at, size_t(piece));
+        // Once this piece is handed over, every piece before the last one is sent.
+        if (!HandOverBytes(*out.pipeline, view + at, piece)) out.failed = true;
+        int64_t sent = at - int64_t(OUTGOING_PIECE);
+        if (sent - released >= RELEASE_STEP) {
+            ReleaseViewPages(view + released, size_t(sent - released));
+            released = sent;
+        }
+        CountBytes(out.meter, piece);
+        at += piece;
+    }
+    if (!DrainPipeline(*out.pipeline)) out.failed = true;
+    out.buffer = PieceToFill(*out.pipeline);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    return true;
+}
+
 // Sends one file's record and content.
 FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
     // Opened before its record goes out, and sized by the open handle: a file that cannot
@@ -164,6 +205,10 @@ FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
     if (!Gather(out, FileRecordHeader(size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory)))) {
         CloseHandle(file);
         return BATCH_ENDS;
+    }
+    if (size >= MAPPED_SEND_MIN && SendMapped(out, file, size)) {
+        CloseHandle(file);
+        return out.failed || appState.stopRequested.load() ? BATCH_ENDS : FILE_SENT;
     }
     int64_t missing = size;
     while (missing > 0) {

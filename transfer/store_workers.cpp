@@ -20,11 +20,35 @@
 #include <mutex>
 #include <vector>
 
+#include "core/shared_thread.h"
 #include "platform/winbase.h"
 
 namespace {
 
 constexpr size_t CHUNK_BYTES = 1024 * 1024;
+// A file announced at least this large is received into its mapped storage. Measured on
+// tmpfs over loopback: one file of 1 GiB arrives in about 0.8 times the time it takes
+// through the chunks; files of 5 MiB take 1.25 times as long (opening, mapping and
+// faulting in each one costs more than the copy it saves), and go through the chunks.
+constexpr int64_t MAPPED_FILE_MIN = 32 * 1024 * 1024;
+// Mapping pays only with fault-ahead threads beside the reader, the store workers and
+// a sender on the same machine; on fewer cores files go through the chunks.
+constexpr int MAPPED_CORES_MIN = 6;
+// The fault-ahead threads give storage to the pages of a mapped file in steps of this
+// size, at most this far ahead of the bytes received.
+constexpr int64_t FAULT_STEP = 2 * 1024 * 1024;
+constexpr int64_t FAULT_AHEAD = 16 * 1024 * 1024;
+constexpr int FAULT_THREADS_MAX = 3;
+// Of a mapped file, the pages the reader has passed are let go in steps of this size
+// by the store workers (idle while such a file arrives), so the receiver's memory does
+// not grow with the file, and its close does not have them all to let go at once.
+constexpr int64_t RELEASE_STEP = 8 * 1024 * 1024;
+// The fault-ahead starts this far beyond the reader's first receive into the view: a
+// page that both fault in at once costs each of them more than either alone.
+constexpr int64_t FAULT_LEAD = 1024 * 1024;
+// Set once the system has said that it cannot fault pages in ahead: every later file
+// goes through the chunks.
+std::atomic<bool> faultAheadUnsupported{false};
 // The chunks are the reader's one and two for each worker (one being written, one
 // waiting): the bytes held are bounded whatever the files' sizes.
 constexpr int CHUNKS_PER_WORKER = 2;
@@ -51,6 +75,16 @@ struct StoredFile {
     // An earlier file of the same name that was spread and is maybe still being
     // written: this one is opened (emptied) only once that one is closed.
     std::shared_ptr<StoredFile> before;
+    // A file received into its mapped storage: the mapping and its view, made by the
+    // worker that opens the file, which then sets mapped; read by the reader once it
+    // sees mapped, and by whoever closes the file. mappedSize: what the file was made
+    // (0 while it was not), so that it is cut back to length, the content that arrived.
+    int64_t mapWanted = 0;  // the announced size, when the file is to be mapped
+    HANDLE mapping = nullptr;
+    char* view = nullptr;
+    int64_t mappedSize = 0;
+    std::atomic<bool> mapped{false};
+    int64_t length = 0;
 };
 
 struct Piece {
@@ -58,9 +92,10 @@ struct Piece {
     Chunk* chunk;  // null for a piece without bytes
     size_t offset;
     size_t length;
-    int64_t at;  // where in the file
-    bool first;  // opens the file
-    bool last;   // the file's last piece
+    int64_t at;            // where in the file
+    bool first;            // opens the file
+    bool last;             // the file's last piece
+    int64_t released = 0;  // of a mapped file: the bytes from at on whose pages are let go
 };
 
 struct Worker {
@@ -102,6 +137,38 @@ struct StoreWorkers::State {
     // Spread files that may still be open, for a later file of the same name.
     std::vector<std::shared_ptr<StoredFile>> spreadFiles;
 
+    // The fault-ahead of the mapped file being received, under faultLock: its threads
+    // give storage to the pages from next on, step by step, up to end and never more
+    // than FAULT_AHEAD beyond received. The reader leaves a file only once no thread is
+    // inside its view any more.
+    std::mutex faultLock;
+    std::condition_variable faultChanged;
+    std::shared_ptr<StoredFile> faulted;  // null while no mapped file is received
+    int64_t faultNext = 0;
+    int64_t faultEnd = 0;
+    int64_t received = 0;  // the file offset up to which content has arrived
+    int faultInside = 0;   // threads inside the view
+    int faultThreads = 0;  // threads alive
+    bool faultWaiting = false;
+    bool faultClosing = false;
+    // The reader's: the file begun last is received into its view, from mappedAt on.
+    bool intoView = false;
+    int64_t mappedAt = 0;
+    int64_t releasedTo = 0;  // pages before it are let go, or on their way to a worker
+
+    // Hands the letting go of the pages of the view that the reader has passed to the
+    // next worker, a step at a time.
+    void ReleasePassed() {
+        if (mappedAt - releasedTo < RELEASE_STEP) return;
+        file->holds.fetch_add(1);
+        Piece piece{file, nullptr, 0, 0, releasedTo, false, false, mappedAt - releasedTo};
+        releasedTo = mappedAt;
+        Worker& w = *workers[nextWorker];
+        nextWorker = (nextWorker + 1) % workers.size();
+        w.outbox.push_back(std::move(piece));
+        HandOver(w);
+    }
+
     void ReleaseChunk(Chunk* chunk) {
         if (chunk == nullptr || chunk->users.fetch_sub(1) != 1) return;
         std::lock_guard<std::mutex> held(poolLock);
@@ -121,7 +188,38 @@ struct StoreWorkers::State {
         fileChanged.wait(held, [&] { return flag.load(); });
     }
 
+    // Maps the file just opened at its announced size and tries the fault-in on its
+    // first page; a file that cannot be mapped goes on through the chunks.
+    void Map(StoredFile& f) {
+        f.mapping = CreateFileMappingW(f.handle, nullptr, PAGE_READWRITE, DWORD(uint64_t(f.mapWanted) >> 32),
+                                       DWORD(f.mapWanted), nullptr);
+        if (f.mapping == nullptr) return;
+        f.mappedSize = f.mapWanted;
+        f.view = static_cast<char*>(MapViewOfFile(f.mapping, FILE_MAP_WRITE, 0, 0, 0));
+        if (f.view != nullptr && CommitViewPages(f.view, 1)) {
+            f.mapped.store(true, std::memory_order_release);
+            return;
+        }
+        if (f.view != nullptr) {
+            if (GetLastError() == ERROR_NOT_SUPPORTED) {
+                faultAheadUnsupported.store(true);
+            } else {
+                f.failed.store(true);  // its storage ran out
+            }
+            UnmapViewOfFile(f.view);
+            f.view = nullptr;
+        }
+        CloseHandle(f.mapping);
+        f.mapping = nullptr;
+    }
+
     void Close(StoredFile& f) {
+        if (f.view != nullptr) {
+            if (!UnmapViewOfFile(f.view)) f.failed.store(true);
+            CloseHandle(f.mapping);
+        }
+        // Made its announced size at once: cut back to what arrived.
+        if (f.length < f.mappedSize && !SetFileSizeAt(f.handle, f.length)) f.failed.store(true);
         if (f.handle != INVALID_HANDLE_VALUE) {
             // A file whose name went while it was written (its folder removed) is not
             // stored, though every write succeeded.
@@ -143,7 +241,11 @@ struct StoreWorkers::State {
                 f.before.reset();
             }
             f.handle = CreateFileForStoringA(f.path.c_str());
-            if (f.handle == INVALID_HANDLE_VALUE) f.failed.store(true);
+            if (f.handle == INVALID_HANDLE_VALUE) {
+                f.failed.store(true);
+            } else if (f.mapWanted > 0) {
+                Map(f);
+            }
             if (f.spread) {
                 Announce(f.opened);
             } else {
@@ -160,6 +262,7 @@ struct StoreWorkers::State {
                 f.failed.store(true);
             }
         }
+        if (piece.released > 0 && f.view != nullptr) ReleaseViewPages(f.view + piece.at, size_t(piece.released));
         ReleaseChunk(piece.chunk);
         if (f.holds.fetch_sub(1) == 1) Close(f);
     }
@@ -248,6 +351,43 @@ struct StoreWorkers::State {
 
 namespace {
 
+// A fault-ahead thread's life: the next step of the mapped file being received, while
+// there is one and it is not too far ahead; a step that fails leaves the file not
+// stored (the receives into its pages then fail as well, or find them given).
+DWORD FaultAhead(LPVOID parameter) {
+    StoreWorkers::State& s = *static_cast<StoreWorkers::State*>(parameter);
+    std::unique_lock<std::mutex> held(s.faultLock);
+    for (;;) {
+        auto ready = [&] {
+            return s.faultClosing || (s.faulted && s.faultNext < s.faultEnd && s.faultNext < s.received + FAULT_AHEAD);
+        };
+        while (!ready()) {
+            s.faultWaiting = true;
+            s.faultChanged.wait(held);
+        }
+        if (s.faultClosing) break;
+        // Pages the reader has passed already were given storage by its receive.
+        s.faultNext = std::max(s.faultNext, s.received - s.received % FAULT_STEP);
+        std::shared_ptr<StoredFile> file = s.faulted;
+        int64_t at = s.faultNext;
+        int64_t step = std::min(FAULT_STEP, s.faultEnd - at);
+        s.faultNext += step;
+        ++s.faultInside;
+        held.unlock();
+        bool given = CommitViewPages(file->view + at, size_t(step));
+        held.lock();
+        --s.faultInside;
+        if (!given) {
+            file->failed.store(true);
+            if (s.faulted == file) s.faultNext = s.faultEnd;
+        }
+        s.faultChanged.notify_all();
+    }
+    --s.faultThreads;
+    s.faultChanged.notify_all();
+    return 0;
+}
+
 struct WorkerStart {
     StoreWorkers::State* state;
     Worker* worker;
@@ -303,6 +443,12 @@ StoreWorkers::~StoreWorkers() {
         w->changed.notify_all();
         w->changed.wait(held, [&] { return w->ended; });
     }
+    {
+        std::unique_lock<std::mutex> held(s.faultLock);
+        s.faultClosing = true;
+        s.faultChanged.notify_all();
+        s.faultChanged.wait(held, [&] { return s.faultThreads == 0; });
+    }
     s.ReleaseChunk(s.current);
 }
 
@@ -312,7 +458,7 @@ bool StoreWorkers::MakeDirectory(const std::string& path) {
     return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
 }
 
-void StoreWorkers::BeginFile(const std::string& path) {
+void StoreWorkers::BeginFile(const std::string& path, int64_t size) {
     State& s = *state_;
     if (s.file != nullptr) EndFile();
     s.file = std::make_shared<StoredFile>(path);
@@ -328,6 +474,15 @@ void StoreWorkers::BeginFile(const std::string& path) {
     s.fileAt = 0;
     s.firstPending = true;
     s.filesSinceIdle = true;
+    s.intoView = false;
+    if (size >= MAPPED_FILE_MIN && !faultAheadUnsupported.load() && !s.workers.empty() &&
+        ProcessorCount() >= MAPPED_CORES_MIN) {
+        // Opened (and mapped) by its worker at once, while the reader receives its first
+        // bytes into the chunks.
+        s.file->mapWanted = size;
+        s.Cut(0, false);
+        s.HandOver(*s.workers[s.fileWorker]);
+    }
 }
 
 char* StoreWorkers::ContentSpace(int64_t wanted, int& room) {
@@ -344,9 +499,74 @@ char* StoreWorkers::ContentSpace(int64_t wanted, int& room) {
 
 void StoreWorkers::ContentFilled(int bytes) { state_->used += size_t(bytes); }
 
+char* StoreWorkers::MappedSpace(int64_t wanted, int& room) {
+    State& s = *state_;
+    if (s.file == nullptr) return nullptr;
+    StoredFile& f = *s.file;
+    if (!s.intoView) {
+        if (!f.mapped.load(std::memory_order_acquire) || f.failed.load()) return nullptr;
+        {
+            // Fault-ahead threads that fit the machine, started with the stream's first
+            // mapped file, so a stream of small files starts none.
+            std::lock_guard<std::mutex> held(s.faultLock);
+            int threads = std::clamp(ProcessorCount() - 3, 1, FAULT_THREADS_MAX);
+            while (s.faultThreads < threads) {
+                HANDLE thread = CreateThread(nullptr, 0, FaultAhead, &s, 0, nullptr);
+                if (thread == nullptr) break;
+                CloseHandle(thread);
+                ++s.faultThreads;
+            }
+            if (s.faultThreads == 0) return nullptr;
+        }
+        // What arrived so far goes as a piece of its own; the rest into the view.
+        if (s.used > s.fileStart) s.Cut(s.used - s.fileStart, false);
+        s.HandOverAll();
+        s.intoView = true;
+        s.mappedAt = s.fileAt;
+        s.releasedTo = s.fileAt;
+        std::lock_guard<std::mutex> held(s.faultLock);
+        s.faulted = s.file;
+        s.faultNext = s.fileAt + FAULT_LEAD;
+        s.faultEnd = f.mappedSize;
+        s.received = s.fileAt;
+        s.faultChanged.notify_all();
+    }
+    if (f.failed.load() || s.mappedAt >= f.mappedSize) return nullptr;
+    room = int(std::min<int64_t>({wanted, f.mappedSize - s.mappedAt, int64_t(1) << 30}));
+    return f.view + s.mappedAt;
+}
+
+void StoreWorkers::MappedFilled(int bytes) {
+    State& s = *state_;
+    s.mappedAt += bytes;
+    s.ReleasePassed();
+    std::lock_guard<std::mutex> held(s.faultLock);
+    s.received = s.mappedAt;
+    if (s.faultWaiting) {
+        s.faultWaiting = false;
+        s.faultChanged.notify_all();
+    }
+}
+
+void StoreWorkers::MappedFailed() {
+    State& s = *state_;
+    if (s.file != nullptr) s.file->failed.store(true);
+}
+
 void StoreWorkers::EndFile() {
     State& s = *state_;
     if (s.file == nullptr) return;
+    if (s.intoView) {
+        // No fault-ahead thread stays inside the view, which the file's close unmaps.
+        {
+            std::unique_lock<std::mutex> held(s.faultLock);
+            s.faulted.reset();
+            s.faultChanged.wait(held, [&] { return s.faultInside == 0; });
+        }
+        s.fileAt = s.mappedAt;
+        s.intoView = false;
+    }
+    s.file->length = s.fileAt + int64_t(s.used - s.fileStart);
     s.Cut(s.used - s.fileStart, true);
     s.file.reset();
 }

@@ -15,8 +15,10 @@
 //
 // Content is read straight into the owner's memory, chunks of a fixed size of which a
 // fixed number exist: the reader waits when every chunk still holds bytes not yet
-// written, so memory is bounded by bytes whatever the files' sizes. Without worker
-// threads (none could be started) everything is stored on the caller's thread.
+// written, so memory is bounded by bytes whatever the files' sizes. A large file's
+// content, once the file is mapped, goes instead straight into the file's storage
+// (MappedSpace). Without worker threads (none could be started) everything is stored
+// on the caller's thread.
 //
 // One reader thread calls every member function.
 #pragma once
@@ -40,14 +42,30 @@ public:
     // Begins a file at path, replacing a regular file of that name; only a regular or
     // new file is written (a FIFO, device or directory of that name counts as a file
     // that cannot be opened). Its content follows through ContentSpace and
-    // ContentFilled, then EndFile.
-    void BeginFile(const std::string& path);
+    // ContentFilled (or MappedSpace and MappedFilled), then EndFile. size: the content
+    // announced; a large file is opened at once and mapped at that size.
+    void BeginFile(const std::string& path, int64_t size = 0);
     // Room for the next content bytes of the file begun last: room is set to at least
     // 1 and at most wanted (wanted > 0) bytes.
     char* ContentSpace(int64_t wanted, int& room);
     // The first bytes of the room given last are filled.
     void ContentFilled(int bytes);
-    // Ends the file begun last with the content filled so far.
+    // Once the file begun last is mapped (a large one, soon after BeginFile; never
+    // when mapping or faulting ahead is not available): the place where its next
+    // content bytes go, straight into the file, and room set to at least 1 and at most
+    // wanted bytes. Only the system may fill it (a receive into it), never the program:
+    // a file cut short under it by someone else then makes the receive fail instead of
+    // stopping the program. Its pages are given storage ahead of the receives on a few
+    // threads of the owner's. Null while the content goes through ContentSpace; once
+    // it gave a place, every further byte of the file goes through it.
+    char* MappedSpace(int64_t wanted, int& room);
+    // The first bytes of the room that MappedSpace gave last are filled.
+    void MappedFilled(int bytes);
+    // Receiving into what MappedSpace gave failed: the file is not stored whole, and
+    // no more bytes go there.
+    void MappedFailed();
+    // Ends the file begun last with the content filled so far. A mapped file is cut
+    // to the bytes that arrived.
     void EndFile();
     // Waits until every file begun is written and closed; false when any since the last
     // call could not be opened, written whole or closed, or was removed before it was

@@ -114,6 +114,15 @@ int ReadContent(StreamReader& reader, char* out, int max) {
     return got;
 }
 
+int ReceiveContentWhole(StreamReader& reader, char* out, int max) {
+    // out may be a file's mapped storage, which only the system may fill: bytes read
+    // ahead are never copied into it here.
+    if (max <= 0 || reader.start < reader.end) return SOCKET_ERROR;
+    int got = recv(reader.socket, out, max, MSG_WAITALL);
+    reader.lastResult = got;
+    return got;
+}
+
 int64_t ParseDecimal64(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;

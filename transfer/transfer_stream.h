@@ -53,6 +53,13 @@ BlockEnd ReadHeaderBlock(StreamReader& reader, std::string& block);
 // Up to max content bytes: first what is buffered, else one receive. Returns the bytes
 // given, 0 when the connection closed, SOCKET_ERROR when it failed.
 int ReadContent(StreamReader& reader, char* out, int max);
+// Bytes already read ahead, not yet given.
+inline int BufferedBytes(const StreamReader& reader) { return reader.end - reader.start; }
+// With nothing read ahead: max content bytes in one receive that waits for all of them
+// (fewer only when the connection ended, failed or fell silent), copied by the system
+// alone, never by the program. Results as ReadContent's; SOCKET_ERROR, with nothing
+// received, while bytes are read ahead.
+int ReceiveContentWhole(StreamReader& reader, char* out, int max);
 
 // Parsed fields. A record's: Type, Size, Name, Directory, Flags; the opening header's:
 // Version, Total. Missing fields keep their defaults.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/app_state.h"
+#include "core/shared_thread.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
@@ -454,6 +455,81 @@ TEST_F(Receiver, CountsAFileWhoseStoreWasRemovedWhileItArrivedAsNotReceived) {
     bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == NOT_ALL && !appState.receiving.load(); });
     peer.join();
     EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
+}
+
+// Files this large are received straight into their mapped storage, where the machine
+// has the cores for it.
+constexpr size_t MAPPED = (40u << 20) + 7;
+
+TEST_F(Receiver, StoresALargeFileWholeOrAsFarAsItArrived) {
+    std::string big = PatternBytes(MAPPED, 11);
+    struct Case {
+        const char* name;
+        size_t sent;
+        const std::wstring& status;
+    } cases[] = {{"whole", MAPPED, COMPLETE}, {"cut off", (9u << 20) + 1, NOT_ALL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store());
+        fs::create_directories(store());
+        SetControlText(IDC_STATUS, L"");
+        std::string stream = "Version:3.0\nTotal:" + std::to_string(MAPPED + 2) + FileRecord(2, "a", "/") + "ok" +
+                             FileRecord(MAPPED, "big", "/") + big.substr(0, c.sent);
+        Receive(stream, c.status);
+        EXPECT_EQ(ReadWholeFile(store() / "a"), "ok");
+        EXPECT_TRUE(ReadWholeFile(store() / "big") == big.substr(0, c.sent));
+    }
+}
+
+// Someone cuts the file to nothing while its content arrives: the receiver lives on,
+// counts the file as not received and stays in step with the stream.
+TEST_F(Receiver, CountsALargeFileCutShortWhileItArrivesAsNotReceived) {
+    if (ProcessorCount() < 6) GTEST_SKIP() << "large files are mapped only on 6 cores or more";
+    std::string big = PatternBytes(MAPPED, 12);
+    std::atomic<bool> cut{false};
+    std::thread peer([&] {
+        SOCKET s = ConnectToPort(2904);
+        SendBytes(s, "Version:3.0\nTotal:" + std::to_string(MAPPED + 4) + FileRecord(MAPPED, "big", "/") +
+                         big.substr(0, 1u << 20));
+        while (!cut.load()) Sleep(1);
+        SendBytes(s, big.substr(1u << 20) + FileRecord(4, "next", "/") + "next");
+        closesocket(s);
+    });
+    // Mapped: made its announced size as soon as it is opened.
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(store() / "big") && fs::file_size(store() / "big") == MAPPED; }));
+    fs::resize_file(store() / "big", 0);
+    cut.store(true);
+    bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == NOT_ALL && !appState.receiving.load(); });
+    peer.join();
+    EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
+    EXPECT_EQ(ReadWholeFile(store() / "next"), "next");
+}
+
+TEST_F(Receiver, StoresLargeFilesWhoseStorageCannotBeMappedAndFailsThoseWhoseStorageRanOut) {
+    std::string big = PatternBytes(MAPPED, 13);
+    struct Case {
+        const char* name;
+        platform_testing::PlatformCall call;
+        const std::wstring& status;
+        bool whole;
+    } cases[] = {
+        {"mapping refused", platform_testing::CALL_MAP_FILE, COMPLETE, true},
+        {"storage ran out", platform_testing::CALL_FAULT_IN, NOT_ALL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.whole && ProcessorCount() < 6) continue;  // only a mapped file faults in
+        fs::remove_all(store());
+        fs::create_directories(store());
+        SetControlText(IDC_STATUS, L"");
+        platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) { return call == c.call ? 28 : 0; });
+        Receive("Version:3.0\nTotal:" + std::to_string(MAPPED + 4) + FileRecord(MAPPED, "big", "/") + big +
+                    FileRecord(4, "next", "/") + "next",
+                c.status);
+        platform_testing::SetFaultHook(nullptr);
+        EXPECT_EQ(ReadWholeFile(store() / "big") == big, c.whole);
+        EXPECT_EQ(ReadWholeFile(store() / "next"), "next");
+    }
 }
 
 // A peer that opens refused stream after stream gets one box; the others end with a

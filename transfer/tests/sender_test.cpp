@@ -261,6 +261,57 @@ TEST_F(Sender, EndsTheBatchWhenAFileEndsBeforeItsSize) {
     }
 }
 
+// Files this large are sent from a mapping of their content, or read when it cannot
+// be mapped: the stream is the same.
+TEST_F(Sender, SendsALargeFileByteForByteMappedOrRead) {
+    std::string big = PatternBytes((40u << 20) + 9, 6);
+    WriteWholeFile(files.path / "big", big);
+    WriteWholeFile(files.path / "small", "small");
+    for (int mappingFails : {0, 12 /* ENOMEM */}) {
+        SCOPED_TRACE(mappingFails);
+        platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
+            return call == platform_testing::CALL_MAP_FILE ? mappingFails : 0;
+        });
+        std::string bytes = Send({files.path / "small", files.path / "big", files.path / "small"}, COMPLETE);
+        platform_testing::SetFaultHook(nullptr);
+        std::string expected = "Version:3.0\nTotal:" + std::to_string(big.size() + 10) +
+                               "\n\nType:file\nSize:5\nName:small\nDirectory:/\n\nsmall" +
+                               "\n\nType:file\nSize:" + std::to_string(big.size()) + "\nName:big\nDirectory:/\n\n" +
+                               big + "\n\nType:file\nSize:5\nName:small\nDirectory:/\n\nsmall";
+        EXPECT_TRUE(bytes == expected);
+    }
+}
+
+// Someone cuts a large file short while it is sent from its mapping: the sender lives
+// on, ends the batch and says so.
+TEST_F(Sender, EndsTheBatchWhenALargeFileIsCutShortWhileItIsSent) {
+    const size_t size = 64u << 20;
+    WriteWholeFile(files.path / "big", PatternBytes(size, 7));
+    appState.selection = {(files.path / "big").string()};
+    size_t received = 0;
+    std::atomic<bool> read{false};
+    std::thread peer([&] {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        char piece[65536];
+        // A slow receiver: the sender is still inside the file when it is cut.
+        while (received < (1u << 20)) {
+            int got = recv(s, piece, int(sizeof piece), 0);
+            if (got <= 0) break;
+            received += size_t(got);
+        }
+        fs::resize_file(files.path / "big", 0);
+        received += ReceiveUntilClosed(s).size();
+        closesocket(s);
+        read.store(true);
+    });
+    StartSend();
+    bool ended = PumpUntil([&] { return read.load() && !SendRunning(); });
+    peer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ControlText(IDC_STATUS), NOT_ALL);
+    EXPECT_LT(received, size);
+}
+
 TEST_F(Sender, ReportsAnEmptySelection) {
     SendNothing({}, 1);
     ASSERT_EQ(Boxes().size(), 1u);

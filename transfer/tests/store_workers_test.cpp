@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <thread>
+
+#include "core/shared_thread.h"
+#include "platform/testing.h"
 
 #include "transfer/tests/support/test_main_window.h"
 
@@ -81,6 +87,80 @@ TEST(StoreWorkers, FinishReportsFilesNotStoredOnceAndGoesOn) {
         EXPECT_TRUE(store.Finish());
         EXPECT_EQ(ReadWholeFile(root / "later"), "fine");
     }
+}
+
+// Hands a large file's content over as the reader does, from a pipe that a thread of
+// the test fills with its first sent bytes and then closes: what was read
+// ahead goes to ContentSpace, the rest into the view once the file is mapped, received
+// by the system, never copied by the test. Returns the bytes that went into the view.
+int64_t StoreFromConnection(StoreWorkers& store, const fs::path& path, const std::string& content, size_t sent) {
+    int pipeEnds[2];
+    EXPECT_EQ(::pipe(pipeEnds), 0);
+    std::thread writer([&] {
+        for (size_t done = 0; done < sent;) {
+            ssize_t n = ::write(pipeEnds[1], content.data() + done, sent - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::close(pipeEnds[1]);
+    });
+    store.BeginFile(path.string(), int64_t(content.size()));
+    int64_t missing = int64_t(content.size()), intoView = 0;
+    while (missing > 0) {
+        int room = 0;
+        ssize_t n;
+        if (char* view = store.MappedSpace(missing, room)) {
+            n = ::read(pipeEnds[0], view, size_t(std::min(room, 1 << 20)));
+            if (n > 0) store.MappedFilled(int(n));
+            if (n > 0) intoView += n;
+        } else {
+            // A little at a time, as while the file is still being mapped.
+            char* space = store.ContentSpace(std::min<int64_t>(missing, 4096), room);
+            n = ::read(pipeEnds[0], space, size_t(room));
+            if (n > 0) store.ContentFilled(int(n));
+        }
+        if (n <= 0) break;
+        missing -= n;
+    }
+    store.EndFile();
+    writer.join();
+    ::close(pipeEnds[0]);
+    return intoView;
+}
+
+TEST(StoreWorkers, ReceivesALargeFileIntoItsStorageAndCutsItToWhatArrived) {
+    if (ProcessorCount() < 6) GTEST_SKIP() << "large files are mapped only on 6 cores or more";
+    const size_t size = (40u << 20) + 5;
+    std::string content = PatternBytes(size, 8);
+    struct Case {
+        const char* name;
+        size_t sent;
+    } cases[] = {{"whole", size}, {"cut off", (10u << 20) + 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        StoreWorkers store(4);
+        EXPECT_GT(StoreFromConnection(store, folder.path / "big", content, c.sent), 0);
+        EXPECT_TRUE(store.Finish());
+        EXPECT_TRUE(ReadWholeFile(folder.path / "big") == content.substr(0, c.sent));
+    }
+}
+
+// Last: once the system has said it cannot fault pages in, no file of the process is
+// mapped again.
+TEST(StoreWorkers, StoresLargeFilesThroughTheChunksWithoutTheFaultIn) {
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_FAULT_IN ? EINVAL : 0; });
+    std::string content = PatternBytes((40u << 20) + 5, 9);
+    TempFolder folder;
+    StoreWorkers store(4);
+    EXPECT_EQ(StoreFromConnection(store, folder.path / "big", content, content.size()), 0);
+    EXPECT_TRUE(store.Finish());
+    platform_testing::SetFaultHook(nullptr);
+    EXPECT_TRUE(ReadWholeFile(folder.path / "big") == content);
+    EXPECT_EQ(StoreFromConnection(store, folder.path / "again", content, content.size()), 0);
+    EXPECT_TRUE(store.Finish());
+    EXPECT_TRUE(ReadWholeFile(folder.path / "again") == content);
 }
 
 }  // namespace
