@@ -60,7 +60,7 @@ cores=${BENCH_CORES:-$(python3 -c 'import os; print(",".join(map(str, sorted(os.
 
 echo "== building a release build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELICAN_TESTS=OFF -DPELICAN_BENCH=ON >/dev/null
-cmake --build "$build" --target pelican-bench-peer >/dev/null
+cmake --build "$build" --target pelican-bench-peer pelican-bench-listen-wait >/dev/null
 peer=$build/bench/pelican-bench-peer
 
 # The data and one copy of it: about 3.5 GiB.
@@ -108,17 +108,15 @@ EOF
 declare -A sources=([s1]=$src/s1/tree [a]=$src/a/big.bin [b]=$src/b/tree [c]=$src/c/tree [d]=$src/d/tree)
 
 # wait_listen PORT: until something listens on the port, asked of the kernel through
-# netlink (ss), with a pause of 1 ms between questions read from a FIFO nobody writes.
-mkfifo "$work/pause" "$work/batches" "$work/sends" "$work/sent"
+# netlink every millisecond by one process (bench/listen_wait.cpp), not by a shell loop
+# that starts a process for every question.
+mkfifo "$work/batches" "$work/sends" "$work/sent"
 # Held open here, so that the running receiver's reports wait in the FIFO for whoever
 # reads them next, and opening it never blocks. The same for the running sender's
 # batches (one line of paths each) and its reports.
 exec 8<>"$work/batches" 7<>"$work/sends" 6<>"$work/sent"
 cat >"$work/lib.sh" <<EOF
-exec 9<>"$work/pause"
-wait_listen() {
-    until [ -n "\$(ss -Hltn "sport = :\$1")" ]; do read -r -t 0.001 -u 9 _ || true; done
-}
+wait_listen() { "$build/bench/pelican-bench-listen-wait" "\$1"; }
 EOF
 # ours.sh DST SRC...: one receiving and one sending instance, both started for the
 # batch. TIME_RECV / TIME_SEND: optional wrappers (peak memory, strace).
