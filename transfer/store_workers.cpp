@@ -1,14 +1,19 @@
 // The one owner of storing a stream.
 //
 // The reader cuts content into pieces: the part of one file that lies in one chunk.
-// A file's opening piece goes to the worker of its path, the further pieces of a long
-// file to each worker in turn; they are gathered in outboxes that are handed over in
-// batches (a few pieces, or when the chunk is full), so a small file costs no lock of
-// its own. A chunk goes back to the pool when the reader has left it and the last
+// Every piece of a file goes to the worker of its path, so files are written side by
+// side and each by one thread: several writers of one file only take turns for it,
+// since the file systems let one write into a file at a time (on tmpfs, spreading the
+// pieces of 200 files of 5 MiB over four workers cost 1.3 times the wall time and 1.7
+// times the CPU, a third of it spent waiting for the file's lock). Pieces are
+// gathered in outboxes that are handed over in batches (a few pieces, or when the
+// chunk is full), so a small file costs no lock of its own. A chunk goes back to the pool when the reader has left it and the last
 // piece in it is written.
 //
-// Every wait of a worker (for a file to be opened, for an earlier file of the same
-// name to be closed) is for a piece earlier in the stream, and every worker takes its
+// Of a file received into its mapped storage, the letting go of the pages behind the
+// reader goes to each worker in turn. Every wait of a worker (for a file to be
+// opened, for an earlier file of the same name to be closed) is for a piece earlier
+// in the stream, and every worker takes its
 // pieces in stream order: the earliest piece not yet stored can always be stored, so
 // the workers never wait for each other in a circle.
 #include "transfer/store_workers.h"
@@ -59,10 +64,10 @@ struct Chunk {
     std::atomic<int> users{0};  // the reader while it fills it, and each piece in it
 };
 
-// One file on its way to the disk. A file of one piece is stored by the worker of its
-// path alone; the pieces of a longer one are spread over every worker, each written at
-// its offset once the file is open, and whoever stores its last outstanding piece
-// closes it.
+// One file on its way to the disk, written by the worker of its path. A file of more
+// than one piece (spread) may also have pieces on other workers, those that let go of
+// a mapped file's pages; each waits for the file to be open, and whoever stores its
+// last outstanding piece closes it.
 struct StoredFile {
     explicit StoredFile(const std::string& name) : path(name) {}
     std::string path;
@@ -129,7 +134,7 @@ struct StoreWorkers::State {
     size_t used = 0;
     std::shared_ptr<StoredFile> file;
     size_t fileWorker = 0;      // the worker of the file's path: it opens the file
-    size_t nextWorker = 0;      // the worker of the file's next piece
+    size_t nextWorker = 0;      // the worker of the next letting go of a mapped file's pages
     size_t fileStart = 0;       // where the file's bytes not yet cut into a piece begin
     int64_t fileAt = 0;         // the file offset of those bytes
     bool firstPending = false;  // the file's opening piece is still to be cut
@@ -285,9 +290,8 @@ struct StoreWorkers::State {
         for (auto& w : workers) HandOver(*w);
     }
 
-    // Queues the piece for its worker (or stores it here when there is none): the
-    // opening piece for the worker of the path, the pieces after it for each worker in
-    // turn.
+    // Queues the piece for the worker of the file's path (or stores it here when there
+    // is none).
     void Cut(size_t length, bool last) {
         if (firstPending && !last) {
             file->spread = true;
@@ -296,7 +300,6 @@ struct StoreWorkers::State {
         if (!last) file->holds.fetch_add(1);
         Piece piece{file, length > 0 ? current : nullptr, fileStart, length, fileAt, firstPending, last};
         if (piece.chunk != nullptr) piece.chunk->users.fetch_add(1);
-        size_t worker = firstPending ? fileWorker : nextWorker;
         firstPending = false;
         fileStart = used;
         fileAt += int64_t(length);
@@ -304,8 +307,7 @@ struct StoreWorkers::State {
             Store(piece);
             return;
         }
-        nextWorker = (worker + 1) % workers.size();
-        Worker& w = *workers[worker];
+        Worker& w = *workers[fileWorker];
         bool spreadEnds = last && file->spread;
         w.outbox.push_back(std::move(piece));
         // A spread file's last piece goes at once: a later file of the same name waits

@@ -384,7 +384,7 @@ TEST_F(Receiver, StoresANameWithABackslashAsItIs) {
 }
 
 // The stored tree is the one that making the records one after another gives, however
-// the files are spread over the writers.
+// the files are shared out among the writers.
 TEST_F(Receiver, StoresTheTreeThatStreamOrderGives) {
     struct Case {
         const char* name;
