@@ -43,16 +43,6 @@ char* PieceToFill(PiecePipeline& p) {
     return p.pieces[p.fillNext].get();
 }
 
-bool HandOver(PiecePipeline& p, int size, void* tag) {
-    std::lock_guard<std::mutex> held(p.lock);
-    p.full[p.fillNext] = true;
-    p.sizes[p.fillNext] = size;
-    p.tags[p.fillNext] = tag;
-    p.fillNext ^= 1;
-    p.changed.notify_all();
-    return !p.failed;
-}
-
 bool HandOverBytes(PiecePipeline& p, const char* data, int size, void* tag) {
     std::unique_lock<std::mutex> held(p.lock);
     p.changed.wait(held, [&] { return !p.full[p.fillNext]; });
@@ -64,6 +54,9 @@ bool HandOverBytes(PiecePipeline& p, const char* data, int size, void* tag) {
     p.changed.notify_all();
     return !p.failed;
 }
+
+// The piece that PieceToFill gave is free already, so this never waits.
+bool HandOver(PiecePipeline& p, int size, void* tag) { return HandOverBytes(p, nullptr, size, tag); }
 
 bool DrainPipeline(PiecePipeline& p) {
     std::unique_lock<std::mutex> held(p.lock);

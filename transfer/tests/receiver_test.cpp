@@ -43,12 +43,7 @@ std::string FileRecord(size_t size, const std::string& name, const std::string& 
 
 class Receiver : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        MainWindow();
-        HANDLE thread = CreateThread(nullptr, 0, ListenThread, nullptr, 0, nullptr);
-        CloseHandle(thread);
-        ASSERT_TRUE(PumpUntilStatus(L"Server running"));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartReceiver()); }
 
     void SetUp() override {
         fs::create_directories(store());

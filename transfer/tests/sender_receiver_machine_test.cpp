@@ -32,12 +32,7 @@ struct Release {
 
 class Reception : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        MainWindow();
-        HANDLE thread = CreateThread(nullptr, 0, ListenThread, nullptr, 0, nullptr);
-        CloseHandle(thread);
-        ASSERT_TRUE(PumpUntilStatus(L"Server running"));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartReceiver()); }
 
     void SetUp() override {
         fs::create_directories(sandbox.path / "store");

@@ -11,7 +11,9 @@
 #include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
+#include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "transfer/receiver.h"
 
 namespace transfer_test {
 namespace {
@@ -74,6 +76,14 @@ bool PumpUntil(const std::function<bool()>& done) { return platform_testing::Pum
 
 bool PumpUntilStatus(const std::wstring& text) {
     return PumpUntil([&] { return ControlText(IDC_STATUS) == text; });
+}
+
+bool StartReceiver() {
+    MainWindow();
+    HANDLE thread = CreateThread(nullptr, 0, ListenThread, nullptr, 0, nullptr);
+    if (thread == nullptr) return false;
+    CloseHandle(thread);
+    return PumpUntilStatus(L"Server running");
 }
 
 void PressStop() {

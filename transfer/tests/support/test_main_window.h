@@ -39,6 +39,10 @@ void InstallBoxRecorder();
 bool PumpUntil(const std::function<bool()>& done);
 bool PumpUntilStatus(const std::wstring& text);
 
+// Makes the main window and starts the program's listening thread on it; true once the
+// status line says the server runs. Once per test program.
+bool StartReceiver();
+
 // What the Stop command of the main window does.
 void PressStop();
 
