@@ -113,6 +113,7 @@ TEST_F(Reception, StartsNoMoreStoreWorkersThanCores) {
         return count;
     };
     size_t idle = threads();
+    size_t released = ReleaseCount();
     // A directory after a file is made only once the file is opened, so by the time it
     // exists the stream's store workers are running; the connection stays open.
     SOCKET s = ConnectToPort(2904);
@@ -124,6 +125,9 @@ TEST_F(Reception, StartsNoMoreStoreWorkersThanCores) {
     size_t receiving = threads();
     closesocket(s);
     EXPECT_TRUE(PumpUntilStatus(L"Receiving complete."));
+    // The connection's last step, which uses this fixture's hook, is over before the
+    // fixture goes.
+    EXPECT_TRUE(PumpUntil([&] { return ReleaseCount() > released; }));
     pinAll(before);
     ASSERT_TRUE(made);
     // The connection's own thread and at most one store worker per core.
