@@ -4,11 +4,15 @@
 // and stored every file (the bench's receiver watcher relies on it).
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/text_helpers.h"
@@ -22,6 +26,55 @@ using namespace transfer_test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The threads of this process, as the kernel counts them.
+int ThreadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// Every thread of this process. The kernel's listing stops early when the thread it is
+// at ends (a previous reception's, winding down), so it is taken again until it holds
+// as many threads as the kernel counts.
+std::vector<pid_t> Threads() {
+    for (;;) {
+        int counted = ThreadCount();
+        std::vector<pid_t> threads;
+        for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+            threads.push_back(pid_t(std::stoi(entry.path().filename().string())));
+        if (int(threads.size()) == counted && ThreadCount() == counted) return threads;
+    }
+}
+
+std::string NameOf(const std::string& task) {
+    std::ifstream comm(task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The program's own threads: those the toolkit did not name (its pool, which paints and
+// converts pictures, grows with the load of the machine).
+int ProgramThreadCount() {
+    std::string program = NameOf("/proc/self/task/" + std::to_string(getpid()));
+    int count = 0;
+    for (pid_t thread : Threads()) count += NameOf("/proc/self/task/" + std::to_string(thread)) == program ? 1 : 0;
+    return count;
+}
+
+// Puts every thread of this process on cores, also one that a listing missed.
+void PinAll(const cpu_set_t& cores) {
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (pid_t thread : Threads()) {
+            cpu_set_t now;
+            if (sched_getaffinity(thread, sizeof now, &now) == 0 && CPU_EQUAL(&now, &cores)) continue;
+            moved = sched_setaffinity(thread, sizeof cores, &cores) == 0 || moved;
+        }
+    }
+}
 
 // What a watcher sees at a release: the receiver's flag, and the status read from the
 // releasing thread (so after every window call that thread made before).
@@ -102,17 +155,8 @@ TEST_F(Reception, StartsNoMoreStoreWorkersThanCores) {
         }
     // Every thread of the program, the listening one included: a reception's thread
     // takes its cores from the listener that starts it.
-    auto pinAll = [](const cpu_set_t& cores) {
-        for (const auto& entry : fs::directory_iterator("/proc/self/task"))
-            sched_setaffinity(pid_t(std::stoi(entry.path().filename().string())), sizeof cores, &cores);
-    };
-    pinAll(two);
-    auto threads = [] {
-        size_t count = 0;
-        for (const auto& entry : fs::directory_iterator("/proc/self/task")) count += entry.is_directory() ? 1 : 0;
-        return count;
-    };
-    size_t idle = threads();
+    PinAll(two);
+    int idle = ProgramThreadCount();
     size_t released = ReleaseCount();
     // A directory after a file is made only once the file is opened, so by the time it
     // exists the stream's store workers are running; the connection stays open.
@@ -122,16 +166,16 @@ TEST_F(Reception, StartsNoMoreStoreWorkersThanCores) {
               "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\nhello"
               "\n\nType:directory\nDirectory:d/\n\n");
     bool made = PumpUntil([&] { return fs::exists(sandbox.path / "store" / "d"); });
-    size_t receiving = threads();
+    int receiving = ProgramThreadCount();
     closesocket(s);
     EXPECT_TRUE(PumpUntilStatus(L"Receiving complete."));
     // The connection's last step, which uses this fixture's hook, is over before the
     // fixture goes.
     EXPECT_TRUE(PumpUntil([&] { return ReleaseCount() > released; }));
-    pinAll(before);
+    PinAll(before);
     ASSERT_TRUE(made);
     // The connection's own thread and at most one store worker per core.
-    EXPECT_LE(receiving - idle, 1u + 2u);
+    EXPECT_LE(receiving - idle, 1 + 2);
 }
 
 }  // namespace
