@@ -283,30 +283,33 @@ def results(name):
     return {r["command"]: r for r in json.load(open(os.path.join(work, name + ".json")))["results"]}
 def medians(name):
     return {command: r["median"] for command, r in results(name).items()}
-# case, row title, ours from, peers from, goal (ratio to a peer, or seconds)
+# case, row title, ours from, peers from, goal (ratio to a peer, or seconds), and the
+# row's figure before the work on speed began (December 2026, on a machine of 15 cores)
+# in the goal's terms, for comparison
 rows = [
-    ("1", "one 1 KiB file, both started", "s1-cold", "s1-cold", None),
-    ("1", "one 1 KiB file, receiver running", "s1-running", "s1-cold", ("s", 0.025)),
-    ("1", "one 1 KiB file, both running", "s1-both", "s1-cold", ("s", 0.025)),
-    ("a", "1 GiB, both started", "a-cold", "a-cold", ("cp", 0.8)),
-    ("a", "1 GiB, receiver running", "a-running", "a-cold", None),
-    ("b", "10,000 x 1 KiB, both started", "b-cold", "b-cold", ("tar|nc", 0.7)),
-    ("b", "10,000 x 1 KiB, receiver running", "b-running", "b-cold", None),
-    ("b", "10,000 x 1 KiB, 2 cores", "b-2cores", "b-2cores", ("tar|nc", 1.0)),
-    ("c", "200 x 5 MiB, both started", "c-cold", "c-cold", ("cp", 0.8)),
-    ("c", "200 x 5 MiB, receiver running", "c-running", "c-cold", None),
-    ("c", "200 x 5 MiB, 2 cores", "c-2cores", "c-2cores", None),
-    ("d", "100,000 x 100 B, both started", "d-cold", "d-cold", ("tar|nc", 0.5)),
-    ("d", "100,000 x 100 B, receiver running", "d-running", "d-cold", None),
+    ("1", "one 1 KiB file, both started", "s1-cold", "s1-cold", None, "0.088 s"),
+    ("1", "one 1 KiB file, receiver running", "s1-running", "s1-cold", ("s", 0.025), "0.054 s"),
+    ("1", "one 1 KiB file, both running", "s1-both", "s1-cold", ("s", 0.025), ""),
+    ("a", "1 GiB, both started", "a-cold", "a-cold", ("cp", 0.8), "1.02x cp"),
+    ("a", "1 GiB, receiver running", "a-running", "a-cold", None, ""),
+    ("b", "10,000 x 1 KiB, both started", "b-cold", "b-cold", ("tar|nc", 0.7), "0.82x"),
+    ("b", "10,000 x 1 KiB, receiver running", "b-running", "b-cold", None, ""),
+    ("b", "10,000 x 1 KiB, 2 cores", "b-2cores", "b-2cores", ("tar|nc", 1.0), "1.16-1.34x"),
+    ("c", "200 x 5 MiB, both started", "c-cold", "c-cold", ("cp", 0.8), "1.05x cp"),
+    ("c", "200 x 5 MiB, receiver running", "c-running", "c-cold", None, ""),
+    ("c", "200 x 5 MiB, 2 cores", "c-2cores", "c-2cores", None, ""),
+    ("d", "100,000 x 100 B, both started", "d-cold", "d-cold", ("tar|nc", 0.5), "0.67x"),
+    ("d", "100,000 x 100 B, receiver running", "d-running", "d-cold", None, ""),
 ]
 print()
 load = [open(os.path.join(work, "load-%s" % when)).read().strip() for when in ("start", "end")]
 print("medians in seconds; ratios ours / peer (below 1: ours is faster); ours min-max over its runs")
 print("%s cores, load average %s at the start, %s at the end; the 2-core rows on cores %s" % (cpus, load[0], load[1], cores))
-head = "%-3s %-34s %8s %8s %8s %10s %7s  %-13s %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp", "ours min-max", "goal")
+head = "%-3s %-34s %8s %8s %8s %10s %7s  %-13s %-11s %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp",
+                                                            "ours min-max", "before", "goal")
 print(head)
 print("-" * len(head))
-for case, title, ours_from, peers_from, goal in rows:
+for case, title, ours_from, peers_from, goal, before in rows:
     ours = medians(ours_from)["ours"]
     times = results(ours_from)["ours"]["times"]
     spread = "%.3f-%.3f" % (min(times), max(times))
@@ -318,15 +321,17 @@ for case, title, ours_from, peers_from, goal in rows:
         value = ours if kind == "s" else ours / peers[kind]
         verdict = "%s %s %s" % ("<= %.3f s" % limit if kind == "s" else "<= %.1fx %s" % (limit, kind),
                                 "", "met" if value <= limit else "MISSED")
-    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %-13s %s" % (case, title, ours, tar, cp, ours / tar, ours / cp,
-                                                                    spread, " ".join(verdict.split())))
+    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %-13s %-11s %s" % (case, title, ours, tar, cp, ours / tar,
+                                                                          ours / cp, spread, before,
+                                                                          " ".join(verdict.split())))
 print()
 print("receiving alone: a running receiver fed the sender's stream by nc, against tar -x of the same tree")
 for case, title in (("b", "10,000 x 1 KiB"), ("d", "100,000 x 100 B")):
     m = medians(case + "-alone")
-    print("(%s) %-34s %8.3f   tar -x %8.3f %9.2fx" % (case, title, m["ours"], m["tar -x"], m["ours"] / m["tar -x"]))
+    print("(%s) %-34s %8.3f   tar -x %8.3f %9.2fx   before %s" % (case, title, m["ours"], m["tar -x"],
+                                                               m["ours"] / m["tar -x"], {"b": "0.42x", "d": "-"}[case]))
 print()
-print("peak memory (MiB)          sender   receiver")
+print("peak memory (MiB)          sender   receiver   (before: 30-63, flat)")
 for case, title in (("a", "one 1 GiB file"), ("b", "10,000 x 1 KiB"), ("c", "200 x 5 MiB"), ("d", "100,000 x 100 B")):
     mem = {side: int(open(os.path.join(work, "mem-%s-%s" % (case, side))).read().split()[-1]) / 1024
            for side in ("send", "receive")}
