@@ -42,6 +42,17 @@ int ReopenForMapping(int fd, bool writable) {
     return own;
 }
 
+// Cuts or extends the file to size bytes; 0, or the errno of the failure.
+int TruncateTo(int fd, int64_t size) {
+    int result;
+    do {
+        result = ::ftruncate(fd, off_t(size));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+bool OpenForWriting(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR; }
+
 }  // namespace
 
 HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCWSTR) {
@@ -66,8 +77,7 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maximumSizeHi
         FailWith(errno);
         return nullptr;
     }
-    if (writable && size > 0 && ::ftruncate(own, off_t(size)) != 0) {
-        int error = errno;
+    if (int error = writable && size > 0 ? TruncateTo(own, size) : 0) {
         ::close(own);
         FailWith(error);
         return nullptr;
@@ -83,7 +93,7 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maximumSizeHi
         return nullptr;
     }
     return platform_internal::NewHandle(
-        std::make_shared<HandleRecord>(platform_internal::HANDLE_MAPPING, own, writable ? -size : size));
+        std::make_shared<HandleRecord>(platform_internal::HANDLE_MAPPING, own, size));
 }
 
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes) {
@@ -93,9 +103,9 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
         FailWith(fault);
         return nullptr;
     }
-    // The size is kept negative for a writable mapping.
-    bool writableMapping = record->size < 0;
-    int64_t size = writableMapping ? -record->size : record->size;
+    // A writable mapping holds its file open for reading and writing.
+    bool writableMapping = OpenForWriting(record->fd);
+    int64_t size = record->size;
     bool writes = (access & FILE_MAP_WRITE) != 0;
     int64_t offset = int64_t((uint64_t(offsetHigh) << 32) | offsetLow);
     if ((writes && !writableMapping) || offset < 0 || offset >= size || offset % ::sysconf(_SC_PAGESIZE) != 0) {
@@ -199,12 +209,8 @@ BOOL SetFileSizeAt(HANDLE file, LONGLONG size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    int result;
-    do {
-        result = ::ftruncate(record->fd, off_t(size));
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        FailWith(errno);
+    if (int error = TruncateTo(record->fd, size)) {
+        FailWith(error);
         return FALSE;
     }
     return TRUE;

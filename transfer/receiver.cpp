@@ -209,11 +209,9 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
                 store.MappedFailed();
                 store.EndFile();
                 r.allStored = false;
-                r.reader->lastResult = 1;
                 return SkipContent(r, missing);
             }
-            if (n < 0) break;
-            if (n == 0) break;
+            if (n <= 0) break;
             store.MappedFilled(n);
         } else {
             char* space = store.ContentSpace(missing, room);

@@ -5,17 +5,17 @@
 // side and each by one thread: several writers of one file only take turns for it,
 // since the file systems let one write into a file at a time (on tmpfs, spreading the
 // pieces of 200 files of 5 MiB over four workers cost 1.3 times the wall time and 1.7
-// times the CPU, a third of it spent waiting for the file's lock). Pieces are
-// gathered in outboxes that are handed over in batches (a few pieces, or when the
-// chunk is full), so a small file costs no lock of its own. A chunk goes back to the pool when the reader has left it and the last
-// piece in it is written.
+// times the CPU, a third of it spent waiting for the file's lock). Pieces are gathered
+// in outboxes that are handed over in batches (a few pieces, or when the chunk is
+// full), so a small file costs no lock of its own. A chunk goes back to the pool when
+// the reader has left it and the last piece in it is written.
 //
 // Of a file received into its mapped storage, the letting go of the pages behind the
-// reader goes to each worker in turn. Every wait of a worker (for a file to be
-// opened, for an earlier file of the same name to be closed) is for a piece earlier
-// in the stream, and every worker takes its
-// pieces in stream order: the earliest piece not yet stored can always be stored, so
-// the workers never wait for each other in a circle.
+// reader goes to each worker in turn. Every wait of a worker (for a file to be opened,
+// for an earlier file of the same name to be closed) is for a piece earlier in the
+// stream, and every worker takes its pieces in stream order: the earliest piece not
+// yet stored can always be stored, so the workers never wait for each other in a
+// circle.
 #include "transfer/store_workers.h"
 
 #include <algorithm>

@@ -119,7 +119,8 @@ int ReceiveContentWhole(StreamReader& reader, char* out, int max) {
     // ahead are never copied into it here.
     if (max <= 0 || reader.start < reader.end) return SOCKET_ERROR;
     int got = recv(reader.socket, out, max, MSG_WAITALL);
-    reader.lastResult = got;
+    // Bytes the storage refused stay on the connection, which is as whole as before.
+    if (got != SOCKET_ERROR || WSAGetLastError() != WSAEFAULT) reader.lastResult = got;
     return got;
 }
 

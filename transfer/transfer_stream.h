@@ -58,7 +58,8 @@ inline int BufferedBytes(const StreamReader& reader) { return reader.end - reade
 // With nothing read ahead: max content bytes in one receive that waits for all of them
 // (fewer only when the connection ended, failed or fell silent), copied by the system
 // alone, never by the program. Results as ReadContent's; SOCKET_ERROR, with nothing
-// received, while bytes are read ahead.
+// received, while bytes are read ahead; SOCKET_ERROR with WSAEFAULT when out could not
+// take the bytes, which then stay on the connection (reader.lastResult unchanged).
 int ReceiveContentWhole(StreamReader& reader, char* out, int max);
 
 // Parsed fields. A record's: Type, Size, Name, Directory, Flags; the opening header's:
