@@ -5,11 +5,9 @@
 
 #include "core/shared_thread.h"
 #include "platform/winbase.h"
+#include "transfer/tuning.h"
 
 namespace {
-
-constexpr size_t CHUNK_FILES = 64;
-constexpr size_t CHUNKS_AHEAD = 8;  // at most 8 x 64 files of 64 KiB: 32 MiB
 
 // A file that cannot be opened has no size (-1) and is left out; one that turns out
 // large is left to the sender, which reads it in pieces.
@@ -21,7 +19,7 @@ void Prepare(const FileEntry& entry, PreparedFile& file) {
     LONGLONG size = 0;
     GetFileSizeEx(handle, &size);
     file.size = size;
-    if (file.size > READ_AHEAD_FILE_MAX) {
+    if (file.size > transferTuning.readAheadFileMax) {
         file.large = true;
         CloseHandle(handle);
         return;
@@ -41,13 +39,13 @@ ReadAhead::ReadAhead(const std::vector<FileEntry>& files) : files_(files) {
     chunkReady_.assign(ChunkCount(), false);
 }
 
-size_t ReadAhead::ChunkCount() const { return (files_.size() + CHUNK_FILES - 1) / CHUNK_FILES; }
+size_t ReadAhead::ChunkCount() const { return (files_.size() + transferTuning.readAheadChunkFiles - 1) / transferTuning.readAheadChunkFiles; }
 
 // Chunks are handed out under the lock and prepared outside it: each file's record is
 // written by one worker only, and read by the sender only once its chunk is ready.
 void ReadAhead::PrepareChunk(size_t chunk) {
-    size_t end = std::min(files_.size(), (chunk + 1) * CHUNK_FILES);
-    for (size_t i = chunk * CHUNK_FILES; i < end; ++i) Prepare(files_[i], prepared_[i]);
+    size_t end = std::min(files_.size(), (chunk + 1) * transferTuning.readAheadChunkFiles);
+    for (size_t i = chunk * transferTuning.readAheadChunkFiles; i < end; ++i) Prepare(files_[i], prepared_[i]);
 }
 
 void ReadAhead::WorkOn() {
@@ -57,7 +55,7 @@ void ReadAhead::WorkOn() {
     size_t chunks = ChunkCount();
     for (;;) {
         changed_.wait(held,
-                      [&] { return closing_ || (nextChunk_ < chunks && nextChunk_ < releasedChunks_ + CHUNKS_AHEAD); });
+                      [&] { return closing_ || (nextChunk_ < chunks && nextChunk_ < releasedChunks_ + transferTuning.readAheadChunks); });
         if (closing_) break;
         size_t chunk = nextChunk_++;
         held.unlock();
@@ -85,11 +83,11 @@ std::shared_ptr<ReadAhead> ReadAhead::Start(const std::vector<FileEntry>& files,
 }
 
 PreparedFile& ReadAhead::Take(size_t index) {
-    size_t chunk = index / CHUNK_FILES;
+    size_t chunk = index / transferTuning.readAheadChunkFiles;
     std::unique_lock<std::mutex> held(lock_);
     if (chunk > 0 && releasedChunks_ < chunk) {
         // The sender is past the chunks before this one: their contents can go.
-        for (size_t i = releasedChunks_ * CHUNK_FILES; i < chunk * CHUNK_FILES; ++i)
+        for (size_t i = releasedChunks_ * transferTuning.readAheadChunkFiles; i < chunk * transferTuning.readAheadChunkFiles; ++i)
             prepared_[i].content = std::string();
         releasedChunks_ = chunk;
         changed_.notify_all();

@@ -16,12 +16,10 @@
 #include "core/send_list.h"
 #include "platform/windef.h"
 
-constexpr int64_t READ_AHEAD_FILE_MAX = 64 * 1024;  // larger files are left to the sender
-
 // What a worker found of one file.
 struct PreparedFile {
     int64_t size = -1;   // as the file was opened; -1: it could not be, and is left out
-    bool large = false;  // more than READ_AHEAD_FILE_MAX bytes: not read ahead
+    bool large = false;  // more than transferTuning.readAheadFileMax bytes: not read ahead
     bool opened = false;
     std::string content;  // what was read; shorter than size when the file ended early
 };

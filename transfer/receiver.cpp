@@ -34,15 +34,12 @@
 #include "transfer/stored_path.h"
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
+#include "transfer/tuning.h"
 
 namespace {
 
 constexpr int LISTEN_BACKLOG = 256;
-// Content moves in pieces this large: far fewer receives and writes than the stream's
-// 20480 bytes, with the same bytes in the same places.
-constexpr int CONTENT_PIECE = 1024 * 1024;
 constexpr int64_t SHORTEST_ADDRESS = 7;  // "1.2.3.4"
-constexpr int STORE_WORKERS = 4;
 // Connections still waiting for their opening header; one beyond is closed at once.
 constexpr int WAITING_CONNECTIONS_MAX = 8;
 // After a failed accept (no descriptor, no memory, an aborted connection), before the
@@ -73,7 +70,7 @@ struct Reception {
 
 StoreWorkers& StoreOf(Reception& r) {
     // No more workers than cores: on a small machine more would only take turns.
-    if (!r.store) r.store = std::make_unique<StoreWorkers>(std::min(STORE_WORKERS, ProcessorCount()));
+    if (!r.store) r.store = std::make_unique<StoreWorkers>(std::min(transferTuning.storeWorkers, ProcessorCount()));
     return *r.store;
 }
 
@@ -121,7 +118,7 @@ void ShowReceiverError(UINT textId) {
 // Reads and drops content bytes; false when the stream ended on the way.
 bool SkipContent(Reception& r, int64_t missing) {
     while (missing > 0) {
-        int n = ReadContent(*r.reader, r.piece.get(), int(std::min<int64_t>(missing, CONTENT_PIECE)));
+        int n = ReadContent(*r.reader, r.piece.get(), int(std::min<int64_t>(missing, transferTuning.contentPiece)));
         if (n <= 0) return false;
         missing -= n;
         CountBytes(r.meter, n);
@@ -204,7 +201,7 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
             // Straight into the file's storage. A receive that the storage could not
             // take (the file was cut short under it, its storage ran out) leaves the
             // file not stored and the bytes on the connection, which are read past.
-            n = ReceiveContentWhole(*r.reader, view, std::min(room, CONTENT_PIECE));
+            n = ReceiveContentWhole(*r.reader, view, std::min(room, transferTuning.contentPiece));
             if (n < 0 && WSAGetLastError() == WSAEFAULT) {
                 store.MappedFailed();
                 store.EndFile();
@@ -375,7 +372,7 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
         ShowReceiverError(IDS_OLD_VERSION);
         return 0;
     }
-    r.piece = std::make_unique_for_overwrite<char[]>(CONTENT_PIECE);
+    r.piece = std::make_unique_for_overwrite<char[]>(transferTuning.contentPiece);
     ReadRecords(r, header.total);
     ShowResult(r, header.total);
     SetSendEnabled(true);

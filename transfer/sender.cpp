@@ -37,12 +37,10 @@
 #include "transfer/read_ahead.h"
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
+#include "transfer/tuning.h"
 
 namespace {
 
-// Bytes gathered before they are handed on to be sent.
-constexpr size_t OUTGOING_PIECE = 1024 * 1024;
-constexpr int READ_WORKERS_MAX = 4;
 
 // Taken by the Send command, released when its SendThread ends: one batch at a time.
 // Released under batchEndLock, so that AwaitSendEnd sees every end.
@@ -58,7 +56,7 @@ void ReleaseBatch() {
     batchEnded.notify_all();
 }
 
-// The batch's bytes on their way out: gathered into pieces of OUTGOING_PIECE bytes.
+// The batch's bytes on their way out: gathered into pieces of transferTuning.outgoingPiece bytes.
 // A batch that fits in one piece (most of what a user sends) is sent from the sender's
 // own thread at its end; once a batch fills its first piece, that piece is sent here
 // and a thread of its own sends each further piece while the next is read from the
@@ -77,7 +75,7 @@ struct Outgoing {
 
 void StartOutgoing(Outgoing& out, SOCKET s) {
     out.socket = s;
-    out.first.reset(new char[OUTGOING_PIECE]);
+    out.first.reset(new char[transferTuning.outgoingPiece]);
     out.buffer = out.first.get();
 }
 
@@ -97,7 +95,7 @@ bool Flush(Outgoing& out, bool more = true) {
                 out.pipelineTried = true;
                 SOCKET s = out.socket;
                 out.pipeline = StartPipeline(
-                    OUTGOING_PIECE, [s](void*, const char* data, int size) { return SendPiece(s, data, size); });
+                    transferTuning.outgoingPiece, [s](void*, const char* data, int size) { return SendPiece(s, data, size); });
                 if (out.pipeline) {
                     out.buffer = PieceToFill(*out.pipeline);
                     out.first.reset();
@@ -119,11 +117,11 @@ bool EndOutgoing(Outgoing& out) {
 
 bool Gather(Outgoing& out, const std::string& text) {
     // A header is at most a few hundred bytes: names and paths are limited.
-    if (text.size() > OUTGOING_PIECE) {
+    if (text.size() > transferTuning.outgoingPiece) {
         out.failed = true;
         return false;
     }
-    if (out.used + text.size() > OUTGOING_PIECE && !Flush(out)) return false;
+    if (out.used + text.size() > transferTuning.outgoingPiece && !Flush(out)) return false;
     text.copy(out.buffer + out.used, text.size());
     out.used += text.size();
     return true;
@@ -133,7 +131,7 @@ bool Gather(Outgoing& out, const std::string& text) {
 // thread keep two cores busy already; on a machine with few cores more readers would
 // only take turns with them (and with the receiver, where it runs on the same
 // machine), so there the sender's thread reads the small files itself.
-int ReadWorkers() { return std::clamp(ProcessorCount() - 2, 0, READ_WORKERS_MAX); }
+int ReadWorkers() { return std::clamp(ProcessorCount() - 2, 0, transferTuning.readWorkersMax); }
 
 enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
 
@@ -152,10 +150,6 @@ FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, PreparedFile& fi
     return int64_t(content.size()) == file.size ? FILE_SENT : BATCH_ENDS;
 }
 
-// Files this large are sent from a read-only mapping of their content, by the
-// system, without the copy into the pieces.
-constexpr int64_t MAPPED_SEND_MIN = 32 * 1024 * 1024;
-
 // Sends the content of a large file straight from its pages, which this thread maps
 // ahead while the sending thread sends the piece before; only the system reads them
 // (a file cut short meanwhile makes a send fail, ending the batch). false, with none
@@ -169,17 +163,14 @@ bool SendMapped(Outgoing& out, HANDLE file, int64_t size) {
         if (mapping) CloseHandle(mapping);
         return false;
     }
-    // Pages sent are let go a few MiB behind (the two pieces in flight are still
-    // being sent), so the sender's memory does not grow with the file.
-    constexpr int64_t RELEASE_STEP = 8 * 1024 * 1024;
     int64_t released = 0;
     for (int64_t at = 0; at < size && !out.failed && !appState.stopRequested.load();) {
-        int piece = int(std::min<int64_t>(size - at, int64_t(OUTGOING_PIECE)));
+        int piece = int(std::min<int64_t>(size - at, int64_t(transferTuning.outgoingPiece)));
         PrefetchViewPages(view + at, size_t(piece));
         // Once this piece is handed over, every piece before the last one is sent.
         if (!HandOverBytes(*out.pipeline, view + at, piece)) out.failed = true;
-        int64_t sent = at - int64_t(OUTGOING_PIECE);
-        if (sent - released >= RELEASE_STEP) {
+        int64_t sent = at - int64_t(transferTuning.outgoingPiece);
+        if (sent - released >= transferTuning.sendReleaseStep) {
             ReleaseViewPages(view + released, size_t(sent - released));
             released = sent;
         }
@@ -206,15 +197,15 @@ FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
         CloseHandle(file);
         return BATCH_ENDS;
     }
-    if (size >= MAPPED_SEND_MIN && SendMapped(out, file, size)) {
+    if (size >= transferTuning.mappedSendMin && SendMapped(out, file, size)) {
         CloseHandle(file);
         return out.failed || appState.stopRequested.load() ? BATCH_ENDS : FILE_SENT;
     }
     int64_t missing = size;
     while (missing > 0) {
         if (appState.stopRequested.load()) break;
-        if (out.used == OUTGOING_PIECE && !Flush(out)) break;
-        DWORD room = DWORD(std::min<int64_t>(missing, int64_t(OUTGOING_PIECE - out.used)));
+        if (out.used == transferTuning.outgoingPiece && !Flush(out)) break;
+        DWORD room = DWORD(std::min<int64_t>(missing, int64_t(transferTuning.outgoingPiece - out.used)));
         DWORD read = 0;
         if (!ReadFile(file, out.buffer + out.used, room, &read, nullptr)) read = 0;
         out.used += read;

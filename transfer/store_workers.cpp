@@ -27,40 +27,16 @@
 
 #include "core/shared_thread.h"
 #include "platform/winbase.h"
+#include "transfer/tuning.h"
 
 namespace {
 
-constexpr size_t CHUNK_BYTES = 1024 * 1024;
-// A file announced at least this large is received into its mapped storage. Measured on
-// tmpfs over loopback: one file of 1 GiB arrives in about 0.8 times the time it takes
-// through the chunks; files of 5 MiB take 1.25 times as long (opening, mapping and
-// faulting in each one costs more than the copy it saves), and go through the chunks.
-constexpr int64_t MAPPED_FILE_MIN = 32 * 1024 * 1024;
-// Mapping pays only with fault-ahead threads beside the reader, the store workers and
-// a sender on the same machine; on fewer cores files go through the chunks.
-constexpr int MAPPED_CORES_MIN = 6;
-// The fault-ahead threads give storage to the pages of a mapped file in steps of this
-// size, at most this far ahead of the bytes received.
-constexpr int64_t FAULT_STEP = 2 * 1024 * 1024;
-constexpr int64_t FAULT_AHEAD = 16 * 1024 * 1024;
-constexpr int FAULT_THREADS_MAX = 3;
-// Of a mapped file, the pages the reader has passed are let go in steps of this size
-// by the store workers (idle while such a file arrives), so the receiver's memory does
-// not grow with the file, and its close does not have them all to let go at once.
-constexpr int64_t RELEASE_STEP = 8 * 1024 * 1024;
-// The fault-ahead starts this far beyond the reader's first receive into the view: a
-// page that both fault in at once costs each of them more than either alone.
-constexpr int64_t FAULT_LEAD = 1024 * 1024;
 // Set once the system has said that it cannot fault pages in ahead: every later file
 // goes through the chunks.
 std::atomic<bool> faultAheadUnsupported{false};
-// The chunks are the reader's one and two for each worker (one being written, one
-// waiting): the bytes held are bounded whatever the files' sizes.
-constexpr int CHUNKS_PER_WORKER = 2;
-constexpr size_t BATCH_PIECES = 64;
 
 struct Chunk {
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(CHUNK_BYTES);
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(transferTuning.chunkBytes);
     std::atomic<int> users{0};  // the reader while it fills it, and each piece in it
 };
 
@@ -144,7 +120,7 @@ struct StoreWorkers::State {
 
     // The fault-ahead of the mapped file being received, under faultLock: its threads
     // give storage to the pages from next on, step by step, up to end and never more
-    // than FAULT_AHEAD beyond received. The reader leaves a file only once no thread is
+    // than transferTuning.faultAhead beyond received. The reader leaves a file only once no thread is
     // inside its view any more.
     std::mutex faultLock;
     std::condition_variable faultChanged;
@@ -164,7 +140,7 @@ struct StoreWorkers::State {
     // Hands the letting go of the pages of the view that the reader has passed to the
     // next worker, a step at a time.
     void ReleasePassed() {
-        if (mappedAt - releasedTo < RELEASE_STEP) return;
+        if (mappedAt - releasedTo < transferTuning.receiveReleaseStep) return;
         file->holds.fetch_add(1);
         Piece piece{file, nullptr, 0, 0, releasedTo, false, false, mappedAt - releasedTo};
         releasedTo = mappedAt;
@@ -312,7 +288,7 @@ struct StoreWorkers::State {
         w.outbox.push_back(std::move(piece));
         // A spread file's last piece goes at once: a later file of the same name waits
         // for it to be closed.
-        if (w.outbox.size() >= BATCH_PIECES || spreadEnds) HandOver(w);
+        if (w.outbox.size() >= transferTuning.batchPieces || spreadEnds) HandOver(w);
     }
 
     Chunk* TakeChunk() {
@@ -361,7 +337,7 @@ DWORD FaultAhead(LPVOID parameter) {
     std::unique_lock<std::mutex> held(s.faultLock);
     for (;;) {
         auto ready = [&] {
-            return s.faultClosing || (s.faulted && s.faultNext < s.faultEnd && s.faultNext < s.received + FAULT_AHEAD);
+            return s.faultClosing || (s.faulted && s.faultNext < s.faultEnd && s.faultNext < s.received + transferTuning.faultAhead);
         };
         while (!ready()) {
             s.faultWaiting = true;
@@ -369,10 +345,10 @@ DWORD FaultAhead(LPVOID parameter) {
         }
         if (s.faultClosing) break;
         // Pages the reader has passed already were given storage by its receive.
-        s.faultNext = std::max(s.faultNext, s.received - s.received % FAULT_STEP);
+        s.faultNext = std::max(s.faultNext, s.received - s.received % transferTuning.faultStep);
         std::shared_ptr<StoredFile> file = s.faulted;
         int64_t at = s.faultNext;
-        int64_t step = std::min(FAULT_STEP, s.faultEnd - at);
+        int64_t step = std::min(transferTuning.faultStep, s.faultEnd - at);
         s.faultNext += step;
         ++s.faultInside;
         held.unlock();
@@ -432,7 +408,7 @@ StoreWorkers::StoreWorkers(int workerCount) : state_(std::make_unique<State>()) 
         CloseHandle(thread);
         state_->workers.push_back(std::move(worker));
     }
-    state_->chunkLimit = 1 + CHUNKS_PER_WORKER * state_->workers.size();
+    state_->chunkLimit = 1 + transferTuning.chunksPerWorker * state_->workers.size();
 }
 
 StoreWorkers::~StoreWorkers() {
@@ -477,8 +453,8 @@ void StoreWorkers::BeginFile(const std::string& path, int64_t size) {
     s.firstPending = true;
     s.filesSinceIdle = true;
     s.intoView = false;
-    if (size >= MAPPED_FILE_MIN && !faultAheadUnsupported.load() && !s.workers.empty() &&
-        ProcessorCount() >= MAPPED_CORES_MIN) {
+    if (size >= transferTuning.mappedFileMin && !faultAheadUnsupported.load() && !s.workers.empty() &&
+        ProcessorCount() >= transferTuning.mappedCoresMin) {
         // Opened (and mapped) by its worker at once, while the reader receives its first
         // bytes into the chunks.
         s.file->mapWanted = size;
@@ -489,13 +465,13 @@ void StoreWorkers::BeginFile(const std::string& path, int64_t size) {
 
 char* StoreWorkers::ContentSpace(int64_t wanted, int& room) {
     State& s = *state_;
-    if (s.current != nullptr && s.used == CHUNK_BYTES) s.LeaveChunk();
+    if (s.current != nullptr && s.used == transferTuning.chunkBytes) s.LeaveChunk();
     if (s.current == nullptr) {
         s.current = s.TakeChunk();
         s.used = 0;
         s.fileStart = 0;
     }
-    room = int(std::min<int64_t>(wanted, int64_t(CHUNK_BYTES - s.used)));
+    room = int(std::min<int64_t>(wanted, int64_t(transferTuning.chunkBytes - s.used)));
     return s.current->bytes.get() + s.used;
 }
 
@@ -511,7 +487,7 @@ char* StoreWorkers::MappedSpace(int64_t wanted, int& room) {
             // Fault-ahead threads that fit the machine, started with the stream's first
             // mapped file, so a stream of small files starts none.
             std::lock_guard<std::mutex> held(s.faultLock);
-            int threads = std::clamp(ProcessorCount() - 3, 1, FAULT_THREADS_MAX);
+            int threads = std::clamp(ProcessorCount() - 3, 1, transferTuning.faultThreadsMax);
             while (s.faultThreads < threads) {
                 HANDLE thread = CreateThread(nullptr, 0, FaultAhead, &s, 0, nullptr);
                 if (thread == nullptr) break;
@@ -528,7 +504,7 @@ char* StoreWorkers::MappedSpace(int64_t wanted, int& room) {
         s.releasedTo = s.fileAt;
         std::lock_guard<std::mutex> held(s.faultLock);
         s.faulted = s.file;
-        s.faultNext = s.fileAt + FAULT_LEAD;
+        s.faultNext = s.fileAt + transferTuning.faultLead;
         s.faultEnd = f.mappedSize;
         s.received = s.fileAt;
         s.faultChanged.notify_all();

@@ -19,6 +19,7 @@
 #include "resources/resource_ids.h"
 #include "transfer/receiver.h"
 #include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/tuning_override.h"
 
 using namespace transfer_test;
 namespace fs = std::filesystem;
@@ -479,7 +480,7 @@ TEST_F(Receiver, StoresALargeFileWholeOrAsFarAsItArrived) {
 // Someone cuts the file to nothing while its content arrives: the receiver lives on,
 // counts the file as not received and stays in step with the stream.
 TEST_F(Receiver, CountsALargeFileCutShortWhileItArrivesAsNotReceived) {
-    if (ProcessorCount() < 6) GTEST_SKIP() << "large files are mapped only on 6 cores or more";
+    ForcedMapping mapping;
     std::string big = PatternBytes(MAPPED, 12);
     std::atomic<bool> cut{false};
     std::thread peer([&] {
@@ -501,6 +502,7 @@ TEST_F(Receiver, CountsALargeFileCutShortWhileItArrivesAsNotReceived) {
 }
 
 TEST_F(Receiver, StoresLargeFilesWhoseStorageCannotBeMappedAndFailsThoseWhoseStorageRanOut) {
+    ForcedMapping mapping;
     std::string big = PatternBytes(MAPPED, 13);
     struct Case {
         const char* name;
@@ -513,7 +515,6 @@ TEST_F(Receiver, StoresLargeFilesWhoseStorageCannotBeMappedAndFailsThoseWhoseSto
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.whole && ProcessorCount() < 6) continue;  // only a mapped file faults in
         fs::remove_all(store());
         fs::create_directories(store());
         SetControlText(IDC_STATUS, L"");

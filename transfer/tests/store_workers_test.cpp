@@ -16,6 +16,7 @@
 #include "platform/testing.h"
 
 #include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/tuning_override.h"
 
 using namespace transfer_test;
 namespace fs = std::filesystem;
@@ -129,7 +130,7 @@ int64_t StoreFromConnection(StoreWorkers& store, const fs::path& path, const std
 }
 
 TEST(StoreWorkers, ReceivesALargeFileIntoItsStorageAndCutsItToWhatArrived) {
-    if (ProcessorCount() < 6) GTEST_SKIP() << "large files are mapped only on 6 cores or more";
+    ForcedMapping mapping;
     const size_t size = (40u << 20) + 5;
     std::string content = PatternBytes(size, 8);
     struct Case {

@@ -1,0 +1,3 @@
+#include "transfer/tuning.h"
+
+TransferTuning transferTuning;
