@@ -11,6 +11,11 @@ void CloseSharedSocket(std::atomic<SOCKET>& field) {
     if (s != INVALID_SOCKET) closesocket(s);
 }
 
+void AbortSharedSocket(std::atomic<SOCKET>& field) {
+    SOCKET s = field.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET) AbortSocket(s);
+}
+
 int RandomInRange(int low, int high) { return low + (std::rand() % (high - low + 1)); }
 
 void Trace(const char*, bool) {}

@@ -53,6 +53,8 @@ extern std::wstring browsePath;
 // Takes the socket out of the field and closes it, so that of two threads closing the
 // same connection only one does, and no thread closes a number reused since.
 void CloseSharedSocket(std::atomic<SOCKET>& field);
+// The same, ending the connection with a reset (AbortSocket) instead of an orderly close.
+void AbortSharedSocket(std::atomic<SOCKET>& field);
 
 int RandomInRange(int low, int high);
 void Trace(const char* label, bool endLine);

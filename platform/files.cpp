@@ -177,7 +177,7 @@ BOOL FindClose(HANDLE find) {
 }
 
 // Files: GENERIC_READ with OPEN_EXISTING, GENERIC_WRITE with CREATE_ALWAYS (truncating
-// or creating), or both. A directory is not a file and cannot be opened as one.
+// or creating) or CREATE_NEW (creating only), or both. A directory is not a file and cannot be opened as one.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWORD, HANDLE) {
     if (int fault = InjectedFault(platform_testing::CALL_CREATE_FILE)) {
         FailWith(fault);
@@ -194,6 +194,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
         flags |= O_RDONLY;
     if (creation == CREATE_ALWAYS)
         flags |= O_CREAT | O_TRUNC;
+    else if (creation == CREATE_NEW)
+        flags |= O_CREAT | O_EXCL;
     else if (creation != OPEN_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -324,47 +326,6 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
     data.nFileIndexLow = static_cast<DWORD>(status.st_ino);
     *information = data;
     return TRUE;
-}
-
-// A new name takes one system call (O_EXCL, which also never follows a link of that
-// name into a FIFO or device). An existing one is looked at before it is opened, so a
-// FIFO (whose open would wait for a reader) or a device (whose open can act) is never
-// opened; the open itself does not block and is checked again, in case the name was
-// replaced in between.
-HANDLE CreateFileForStoringA(LPCSTR path) {
-    if (int fault = InjectedFault(platform_testing::CALL_CREATE_FILE)) {
-        FailWith(fault);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (path == nullptr || *path == '\0') {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    int fd = OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
-    if (fd < 0 && errno == EEXIST) {
-        struct stat status;
-        if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return INVALID_HANDLE_VALUE;
-        }
-        fd = OpenPath(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd >= 0) {
-            bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-            if (!regular || (status.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
-                int error = regular ? errno : EACCES;
-                ::close(fd);
-                FailWith(error);
-                return INVALID_HANDLE_VALUE;
-            }
-        }
-    }
-    if (fd < 0) {
-        FailWith(errno == EISDIR || errno == ENXIO ? EACCES : errno);
-        return INVALID_HANDLE_VALUE;
-    }
-    HANDLE handle = platform_internal::NewHandle(std::make_shared<HandleRecord>(platform_internal::HANDLE_FILE, fd));
-    SetLastError(ERROR_SUCCESS);
-    return handle;
 }
 
 BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset, DWORD* written) {

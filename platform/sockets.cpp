@@ -285,6 +285,19 @@ int closesocket(SOCKET s) {
     return 0;
 }
 
+// Shutting down only the receiving side wakes a receive blocked on the socket and sends
+// nothing; the close with a linger time of 0, when the last call inside has left, then
+// sends the reset.
+int AbortSocket(SOCKET s) {
+    std::shared_ptr<SocketRecord> record = sockets.Remove(uintptr_t(s));
+    if (record == nullptr) return Fail(ENOTSOCK);
+    ::linger abortive{1, 0};
+    ::setsockopt(record->fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::shutdown(record->fd, SHUT_RD);
+    if (int error = platform_internal::DropRecord(std::move(record))) return Fail(error);
+    return 0;
+}
+
 // Parenthesised names: the C library may define these as macros.
 uint16_t(htons)(uint16_t value) { return ::htons(value); }
 uint16_t(ntohs)(uint16_t value) { return ::ntohs(value); }

@@ -74,8 +74,13 @@ BOOL FindClose(HANDLE find);
 // and interrupted calls; ReadFile reports fewer bytes only at the end of the file.
 #define GENERIC_READ 0x80000000L
 #define GENERIC_WRITE 0x40000000L
+// CREATE_NEW: a new file only (O_EXCL); fails with ERROR_ALREADY_EXISTS when the name
+// exists (also as a link, which is never followed).
+#define CREATE_NEW 1
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
+// A name longer than its file system takes.
+#define ERROR_FILENAME_EXCED_RANGE 206L
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);
@@ -138,12 +143,28 @@ struct BY_HANDLE_FILE_INFORMATION {
 };
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 
-// Opens a file to store received content in, replacing it: a new file, or an existing
-// regular file emptied. Anything else of that name (a directory, a FIFO, a socket, a
-// device) is refused at once with ERROR_ACCESS_DENIED and never opened, so the call
-// never blocks and nothing but a regular file is written. Asks the fault hook as
-// CreateFileA does (CALL_CREATE_FILE).
-HANDLE CreateFileForStoringA(LPCSTR path);
+// Storing received files: content goes to a new file of a temporary name beside its
+// place and takes the place's name only once whole (MoveFileExA), so that a file under
+// its own name is its old content or its whole new content.
+//
+// Ours: creates, in the folder of path, a new file (O_EXCL) named prefix, eight hex
+// digits and ".tmp", open for writing, and gives its path in tempPath (room for
+// tempPathSize bytes). When path names an existing regular file (links followed), the
+// new file takes its permission bits. Anything else of that name (a directory, a FIFO,
+// a socket, a device) is refused at once with ERROR_ACCESS_DENIED, so nothing but a
+// regular file is ever replaced. Asks the fault hook as CreateFileA does
+// (CALL_CREATE_FILE).
+HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD tempPathSize);
+// Renames existing to newName in one step, replacing what newName names (a file, or a
+// symbolic link, which is replaced itself, never followed). Only with
+// MOVEFILE_REPLACE_EXISTING.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
+BOOL DeleteFileA(LPCSTR path);
+// The bytes free to this process on the file system that holds directory, and its
+// size; any pointer may be null.
+BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULONGLONG* freeBytesAvailable, ULONGLONG* totalBytes,
+                         ULONGLONG* totalFreeBytes);
 
 // Writes the whole buffer at that offset of the file, leaving the file position alone,
 // so several threads may write one file at different offsets at once. Continues short

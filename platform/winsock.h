@@ -29,6 +29,9 @@ constexpr int IPPROTO_UDP = 17;
 constexpr int SOL_SOCKET = 1;
 constexpr int SO_REUSEADDR = 2;
 constexpr int SO_RCVTIMEO = 20;
+// With l_onoff 1 and l_linger 0, the socket's close ends the connection with a reset
+// instead of an orderly close; l_onoff 0 puts the orderly close back.
+constexpr int SO_LINGER = 13;
 constexpr int IP_MULTICAST_IF = 32;
 constexpr int IP_MULTICAST_TTL = 33;
 constexpr int IP_MULTICAST_LOOP = 34;
@@ -79,6 +82,10 @@ struct sockaddr_in {
     char sin_zero[8];
 };
 typedef sockaddr_in SOCKADDR_IN;
+struct linger {
+    int l_onoff;
+    int l_linger;  // seconds
+};
 struct ip_mreq {
     in_addr imr_multiaddr;
     in_addr imr_interface;
@@ -110,6 +117,12 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
+// Ours: ends the connection with a reset, never an orderly close, so that the peer
+// learns that it was not read to its end as it was meant to be: a receive blocked on
+// the socket in another thread returns at once, as with closesocket, but no FIN goes
+// out first (closesocket's shutdown would send one, after which the peer sees an
+// orderly close whatever follows). Like closesocket, never retried.
+int AbortSocket(SOCKET s);
 
 uint16_t htons(uint16_t value);
 uint16_t ntohs(uint16_t value);

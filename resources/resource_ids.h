@@ -108,3 +108,12 @@
 #define IDS_REQUEST_IP 151
 #define IDS_CHOOSE_DIRECTORY 152
 #define IDS_ABOUT 153
+// Why a batch was not stored whole, after text 121; and the free-space refusal.
+#define IDS_REASON_NO_SPACE 200
+#define IDS_REASON_CANNOT_WRITE 201
+#define IDS_REASON_BROKEN 202
+#define IDS_REASON_STOPPED 203
+#define IDS_REASON_REFUSED 204
+#define IDS_REASON_MORE 205
+#define IDS_REASON_SHORT 206
+#define IDS_NO_FREE_SPACE 207

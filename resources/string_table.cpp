@@ -44,5 +44,13 @@ const StringTemplate stringTable[] = {
     {IDS_REQUEST_IP, L"Request IP"},
     {IDS_CHOOSE_DIRECTORY, L"Choose directory"},
     {IDS_ABOUT, L"About"},
+    {IDS_REASON_NO_SPACE, L"No space left: %ls"},
+    {IDS_REASON_CANNOT_WRITE, L"Cannot write: %ls"},
+    {IDS_REASON_BROKEN, L"Stream broken: %ls"},
+    {IDS_REASON_STOPPED, L"Stopped: %ls"},
+    {IDS_REASON_REFUSED, L"Name refused: %ls"},
+    {IDS_REASON_MORE, L"%ls and %d more"},
+    {IDS_REASON_SHORT, L"Bytes received: %lld of %lld"},
+    {IDS_NO_FREE_SPACE, L"Not enough free space: the batch needs %ls, the store has %ls free."},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

@@ -31,10 +31,11 @@ void SendToRecipient(HWND dialog) {
 }
 
 // Closing the connections makes a worker blocked on them fail out and finish; the worker
-// that ends switches Send and Stop back.
+// that ends switches Send and Stop back. A receive broken off ends with a reset, so its
+// sender never takes it for a batch stored whole.
 void StopTransfer(HWND dialog) {
     appState.stopRequested = true;
-    CloseSharedSocket(appState.receiveSocket);
+    AbortSharedSocket(appState.receiveSocket);
     CloseSharedSocket(appState.sendSocket);
     SetDlgItemTextW(dialog, IDC_STATUS, LoadResString(IDS_CANCELED).c_str());
 }

@@ -11,6 +11,7 @@
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
+#include "transfer/receiver.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     StartDiscovery();
     Trace("main dialog", true);
     INT_PTR endCode = RunMainDialog(instance);
+    // No exit leaves a cut-off file under its own name: the file being stored is moved
+    // aside first (at most a second), then the program ends without waiting for its
+    // other workers.
+    FinishStoringOnExit();
     StopDiscovery();
     WSACleanup();
     Trace("end", true);

@@ -6,7 +6,12 @@
 // "Some files were not received.", never with "Receiving complete.". The reader reads
 // ahead from a buffer and hands every directory and file to the one owner of storing
 // (store_workers.h), which keeps the stored tree the one that stream order gives; all
-// of it is written and closed before the result is shown.
+// of it is written, closed and named before the result is shown.
+//
+// Every accepted connection ends with a reset (SO_LINGER 0 from its accept on), but for
+// a batch stored whole, whose close is orderly and comes after its last file took its
+// name: a sender that waits for the close learns from it whether its batch was stored,
+// also when the receiver crashed or was killed.
 //
 // No peer can hold the receiver: connections that have not yet sent their opening
 // header are few and short-lived, a running stream that falls silent ends like a
@@ -50,6 +55,8 @@ std::atomic<DWORD> openingHeaderTimeoutMs{5000};
 std::atomic<DWORD> silenceTimeoutMs{120000};
 std::atomic<int> waitingConnections{0};
 std::atomic<bool> errorBoxUp{false};
+// The program is ending: a stream that gets the receiver now is broken off at once.
+std::atomic<bool> exiting{false};
 
 // One stream being stored.
 struct Reception {
@@ -61,6 +68,10 @@ struct Reception {
     std::unique_ptr<StoreWorkers> store;  // made with the first record that stores
     bool showResult = true;
     bool allStored = true;  // every file of the stream was written whole
+    // The files not stored whole, the first few in the order they were found, and how
+    // many in all; the result names them.
+    std::vector<StoreFailure> failures;
+    int failureCount = 0;
     // The Directory value of the last file record, and what it was split into.
     bool folderKnown = false;
     bool folderAccepted = false;
@@ -85,21 +96,41 @@ bool BoxIsEmpty(HWND window, int id) {
     return GetDlgItemTextW(window, id, text, 2) == 0;
 }
 
+// SO_LINGER 0 (reset): the connection's close, whoever makes it (this program or the
+// system when the program dies), ends it with a reset; off: with an orderly close.
+void SetResetOnClose(SOCKET s, bool reset) {
+    linger setting{reset ? 1 : 0, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&setting), sizeof setting);
+}
+
 // Ends the connection's work: for a storing connection (one that took the receiver
 // and stands in receiveSocket) the connection closed by whoever takes it first, this
 // thread or Stop, and then the receiver free for the next sender (in that order: the
 // next sender's connection takes receiveSocket as soon as the receiver is free, and
 // must not be the one closed here); for any other the connection closed; then
 // unattended mode released. Runs before any error box, so that a box waiting for the
-// user keeps nobody out.
-void EndReception(SOCKET own, bool storing) {
+// user keeps nobody out. orderly: the stream was stored whole, and only then is the
+// close an orderly one; every other end is a reset.
+void EndReception(SOCKET own, bool storing, bool orderly = false) {
     if (storing) {
-        CloseSharedSocket(appState.receiveSocket);
+        SOCKET s = appState.receiveSocket.exchange(INVALID_SOCKET);
+        if (s != INVALID_SOCKET && orderly) {
+            SetResetOnClose(s, false);
+            closesocket(s);
+        } else if (s != INVALID_SOCKET) {
+            AbortSocket(s);
+        }
         appState.receiving.store(false);
     } else {
-        closesocket(own);
+        AbortSocket(own);
     }
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
+}
+
+// A file or folder not stored whole, for the result.
+void NoteFailure(Reception& r, std::string path, StoreFailureKind kind) {
+    if (r.failures.size() < STORE_FAILURES_KEPT) r.failures.push_back(StoreFailure{std::move(path), kind});
+    ++r.failureCount;
 }
 
 // Shows the receiver's error box, unless one is up already: a peer that opens refused
@@ -155,12 +186,14 @@ void MakeDirectories(Reception& r, const StreamRecord& record) {
     std::vector<std::string> components;
     if (!DirectoryComponents(Utf8ToLocal(record.directory), components)) {
         r.allStored = false;
+        NoteFailure(r, Utf8ToLocal(record.directory), STORE_REFUSED);
         return;
     }
     for (size_t count = 1; count <= components.size(); ++count) {
         std::string path = JoinStorePath(r.storePath, components, count, std::string());
         if (path.empty()) {
             r.allStored = false;
+            NoteFailure(r, Utf8ToLocal(record.directory), STORE_REFUSED);
             return;
         }
         StoreOf(r).MakeDirectory(path);
@@ -183,11 +216,12 @@ std::string FilePathOf(Reception& r, const StreamRecord& record) {
 
 // Stores one file's content. A file that is refused, cannot be opened or fails to be
 // written has the rest of its content read all the same. false when the stream ended
-// inside the content; the part that arrived is stored.
+// inside the content; the part that arrived is kept aside as interrupted content.
 bool ReceiveFile(Reception& r, const StreamRecord& record) {
     std::string path = FilePathOf(r, record);
     if (path.empty()) {
         r.allStored = false;
+        NoteFailure(r, Utf8ToLocal(record.name), STORE_REFUSED);
         return SkipContent(r, record.size);
     }
     StoreWorkers& store = StoreOf(r);
@@ -204,7 +238,7 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
             n = ReceiveContentWhole(*r.reader, view, std::min(room, transferTuning.contentPiece));
             if (n < 0 && WSAGetLastError() == WSAEFAULT) {
                 store.MappedFailed();
-                store.EndFile();
+                store.EndFile(false);
                 r.allStored = false;
                 return SkipContent(r, missing);
             }
@@ -219,7 +253,7 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
         missing -= n;
         CountBytes(r.meter, n);
     }
-    store.EndFile();
+    store.EndFile(missing == 0);
     if (missing > 0) r.allStored = false;
     return missing == 0;
 }
@@ -244,19 +278,83 @@ void ReadRecords(Reception& r, int64_t total) {
             if (!ReceiveFile(r, record)) break;
         }
     }
-    // Every file is written and closed before the result is shown.
-    if (r.store && !r.store->Finish()) r.allStored = false;
+    // Every file is written, closed and named before the result is shown.
+    if (r.store) {
+        if (!r.store->Finish()) r.allStored = false;
+        int count = 0;
+        for (StoreFailure& failure : r.store->TakeFailures(count)) {
+            if (r.failures.size() < STORE_FAILURES_KEPT) r.failures.push_back(std::move(failure));
+        }
+        r.failureCount += count;
+    }
     r.store.reset();
 }
 
-void ShowResult(Reception& r, int64_t total) {
-    if (!r.showResult || appState.stopRequested.load()) return;
-    if (r.meter.done == total && r.allStored) {
+// A stored path as the user knows it: below the store path.
+std::wstring ShownName(const Reception& r, const std::string& path) {
+    std::string name = path;
+    if (name.compare(0, r.storePath.size(), r.storePath) == 0) {
+        name.erase(0, r.storePath.size());
+        if (!name.empty() && name[0] == '/') name.erase(0, 1);
+    }
+    return Widen(name);
+}
+
+// The line after text 121: why, and the first files it happened to ("No space left:
+// big.bin, a.txt and 3 more"); the byte count when no file failed (a Total that the
+// files did not reach, or a record cut off by the end).
+std::wstring ReasonLine(const Reception& r, int64_t total, bool stopped) {
+    if (r.failures.empty()) {
+        return FormatText(LoadResString(IDS_REASON_SHORT).c_str(), static_cast<long long>(r.meter.done),
+                          static_cast<long long>(total));
+    }
+    constexpr int NAMES_SHOWN = 3;
+    StoreFailureKind kind = r.failures.front().kind;
+    std::wstring names;
+    int listed = 0;
+    for (const StoreFailure& failure : r.failures) {
+        if (failure.kind != kind || listed == NAMES_SHOWN) continue;
+        if (listed++ > 0) names += L", ";
+        names += ShownName(r, failure.path);
+    }
+    if (r.failureCount > listed)
+        names = FormatText(LoadResString(IDS_REASON_MORE).c_str(), names.c_str(), r.failureCount - listed);
+    UINT id = kind == STORE_NO_SPACE       ? IDS_REASON_NO_SPACE
+              : kind == STORE_CANNOT_WRITE ? IDS_REASON_CANNOT_WRITE
+              : kind == STORE_REFUSED      ? IDS_REASON_REFUSED
+              : stopped                    ? IDS_REASON_STOPPED
+                                           : IDS_REASON_BROKEN;
+    return FormatText(LoadResString(id).c_str(), names.c_str());
+}
+
+// Shows the result of a batch; true when it was stored whole. A batch not stored whole
+// says why on the line after text 121, in the status line and on the standard error;
+// after Stop only the standard error says it (the status line keeps "Canceled.").
+bool ShowResult(Reception& r, int64_t total) {
+    if (!r.showResult) return false;
+    bool stopped = appState.stopRequested.load();
+    if (r.meter.done == total && r.allStored && !stopped) {
         if (total == 0) ShowProgress(r.meter, 100);
         ShowStatusText(r.window, IDS_RECEIVING_COMPLETE);
-    } else {
-        ShowStatusText(r.window, IDS_NOT_ALL_RECEIVED);
+        return true;
     }
+    std::wstring text = LoadResString(IDS_NOT_ALL_RECEIVED) + L"\n" + ReasonLine(r, total, stopped);
+    std::fprintf(stderr, "Pelican Courier: %ls\n", text.c_str());
+    if (!stopped) SetDlgItemTextW(r.window, IDC_STATUS, text.c_str());
+    return false;
+}
+
+// A batch larger than the store's free space is refused before anything is written;
+// true when it fits (or the free space cannot be told).
+bool FitsFreeSpace(const Reception& r, int64_t total) {
+    ULONGLONG available = 0;
+    if (total <= 0 || !GetDiskFreeSpaceExA(r.storePath.c_str(), &available, nullptr, nullptr)) return true;
+    if (ULONGLONG(total) <= available) return true;
+    std::wstring text = FormatText(LoadResString(IDS_NO_FREE_SPACE).c_str(), static_cast<long long>(total),
+                                   static_cast<long long>(available));
+    std::fprintf(stderr, "Pelican Courier: %ls\n", text.c_str());
+    SetDlgItemTextW(r.window, IDC_STATUS, text.c_str());
+    return false;
 }
 
 }  // namespace
@@ -295,6 +393,7 @@ DWORD ListenThread(LPVOID) {
     ShowStatusText(window, IDS_SERVER_RUNNING);
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
+        if (connection != INVALID_SOCKET) SetResetOnClose(connection, true);
         if (connection == INVALID_SOCKET) {
             // Only a closed listening socket ends the receiver; running out of
             // descriptors or memory, or a connection that went before it was taken,
@@ -358,6 +457,11 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     }
     appState.stopRequested.store(false);
     appState.receiveSocket.store(connection);
+    if (exiting.load()) {
+        // The program ends: nothing more is stored.
+        appState.stopRequested.store(true);
+        AbortSharedSocket(appState.receiveSocket);
+    }
     SetSendEnabled(false);
     ShowStatusText(r.window, IDS_RECEIVING);
     SendMessageW(GetDlgItem(r.window, IDC_PROGRESS), PBM_SETPOS, 0, 0);
@@ -372,12 +476,27 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
         ShowReceiverError(IDS_OLD_VERSION);
         return 0;
     }
+    if (!FitsFreeSpace(r, header.total)) {
+        SetSendEnabled(true);
+        EndReception(connection, true);
+        return 0;
+    }
     r.piece = std::make_unique_for_overwrite<char[]>(transferTuning.contentPiece);
     ReadRecords(r, header.total);
-    ShowResult(r, header.total);
+    bool whole = ShowResult(r, header.total);
+    // An address stream read to its end, whatever the box took, ends in order too.
+    if (!r.showResult) whole = r.reader->lastResult == 0 && r.allStored && !appState.stopRequested.load();
     SetSendEnabled(true);
-    EndReception(connection, true);
+    EndReception(connection, true, whole);
     return 0;
+}
+
+void FinishStoringOnExit() {
+    exiting.store(true);
+    appState.stopRequested.store(true);
+    AbortSharedSocket(appState.receiveSocket);
+    DWORD start = GetTickCount();
+    while (appState.receiving.load() && GetTickCount() - start < transferTuning.exitStoringMs) Sleep(5);
 }
 
 void SetReceiverTimeouts(DWORD openingHeaderMs, DWORD silenceMs) {

@@ -6,6 +6,13 @@
 DWORD ListenThread(LPVOID unused);
 DWORD ReceiveConnection(LPVOID acceptedSocket);
 
+// For the program's end (Exit, or a signal that ends it like Exit): breaks off the
+// stream being stored (its sender sees a reset) and turns new ones away, then waits up
+// to a second (transferTuning.exitStoringMs) for the owner of storing to cut the file
+// in progress to what was written and move it aside as NAME.pelican-part. Returns at
+// once when nothing is being stored. Called once, as the last step of the receiver.
+void FinishStoringOnExit();
+
 // How long an accepted connection may take to send its opening header (5 seconds), and
 // how long a running stream may stay silent before it ends like a broken one (two
 // minutes), in milliseconds. For tests, which cannot wait minutes; takes effect for

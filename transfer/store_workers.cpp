@@ -27,13 +27,10 @@
 
 #include "core/shared_thread.h"
 #include "platform/winbase.h"
+#include "transfer/store_file.h"
 #include "transfer/tuning.h"
 
 namespace {
-
-// Set once the system has said that it cannot fault pages in ahead: every later file
-// goes through the chunks.
-std::atomic<bool> faultAheadUnsupported{false};
 
 struct Chunk {
     std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(transferTuning.chunkBytes);
@@ -47,10 +44,14 @@ struct Chunk {
 struct StoredFile {
     explicit StoredFile(const std::string& name) : path(name) {}
     std::string path;
+    std::string tempPath;                  // where its content goes until whole (empty: under its own name)
     HANDLE handle = INVALID_HANDLE_VALUE;  // set by the opening piece, before opened
     bool spread = false;                   // written by the reader before the file's pieces are handed over
     std::atomic<bool> opened{false};
     std::atomic<bool> failed{false};
+    std::atomic<DWORD> error{0};  // why it failed first, as GetLastError said
+    // Every byte announced arrived: set by the reader before it cuts the last piece.
+    std::atomic<bool> whole{false};
     std::atomic<bool> closed{false};
     std::atomic<int> holds{1};  // pieces in flight besides the last one, plus the last one
     // An earlier file of the same name that was spread and is maybe still being
@@ -94,6 +95,14 @@ struct Worker {
 struct StoreWorkers::State {
     std::vector<std::unique_ptr<Worker>> workers;
     std::atomic<bool> failed{false};
+    // Set once the system has said that it cannot fault pages in ahead: the store's
+    // later files go through the chunks. A new store asks again.
+    std::atomic<bool> faultAheadUnsupported{false};
+
+    // The files not stored whole since the last TakeFailures, the first few of them.
+    std::mutex failureLock;
+    std::vector<StoreFailure> failures;
+    int failureCount = 0;
 
     std::mutex poolLock;
     std::condition_variable poolChanged;
@@ -157,6 +166,21 @@ struct StoreWorkers::State {
         poolChanged.notify_all();
     }
 
+    // Marks the file failed, with the reason that the call which just failed gave.
+    static void Fail(StoredFile& f) {
+        DWORD expected = 0;
+        f.error.compare_exchange_strong(expected, GetLastError() != 0 ? GetLastError() : DWORD(ERROR_ACCESS_DENIED));
+        f.failed.store(true);
+    }
+
+    void RecordFailure(const StoredFile& f) {
+        StoreFailure failure{f.path, STORE_CUT_OFF};
+        if (f.failed.load()) failure.kind = f.error.load() == ERROR_DISK_FULL ? STORE_NO_SPACE : STORE_CANNOT_WRITE;
+        std::lock_guard<std::mutex> held(failureLock);
+        if (failures.size() < STORE_FAILURES_KEPT) failures.push_back(std::move(failure));
+        ++failureCount;
+    }
+
     void Announce(std::atomic<bool>& flag) {
         std::lock_guard<std::mutex> held(fileLock);
         flag.store(true);
@@ -185,7 +209,7 @@ struct StoreWorkers::State {
             if (GetLastError() == ERROR_NOT_SUPPORTED) {
                 faultAheadUnsupported.store(true);
             } else {
-                f.failed.store(true);  // its storage ran out
+                Fail(f);  // its storage ran out
             }
             UnmapViewOfFile(f.view);
             f.view = nullptr;
@@ -194,23 +218,30 @@ struct StoreWorkers::State {
         f.mapping = nullptr;
     }
 
+    // Closes the file and gives it its name: its own when whole, else the name of
+    // interrupted content (store_file.h).
     void Close(StoredFile& f) {
         if (f.view != nullptr) {
-            if (!UnmapViewOfFile(f.view)) f.failed.store(true);
+            if (!UnmapViewOfFile(f.view)) Fail(f);
             CloseHandle(f.mapping);
         }
-        // Made its announced size at once: cut back to what arrived.
-        if (f.length < f.mappedSize && !SetFileSizeAt(f.handle, f.length)) f.failed.store(true);
+        // A mapped (temporary) file was made its announced size at once: cut back to
+        // what arrived.
+        if (f.length < f.mappedSize && !SetFileSizeAt(f.handle, f.length)) Fail(f);
         if (f.handle != INVALID_HANDLE_VALUE) {
             // A file whose name went while it was written (its folder removed) is not
             // stored, though every write succeeded.
-            BY_HANDLE_FILE_INFORMATION information;
-            if (!GetFileInformationByHandle(f.handle, &information) || information.nNumberOfLinks == 0) {
-                f.failed.store(true);
-            }
-            if (!CloseHandle(f.handle)) f.failed.store(true);
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (!GetFileInformationByHandle(f.handle, &information) || information.nNumberOfLinks == 0) Fail(f);
+            bool written = information.nFileSizeLow != 0 || information.nFileSizeHigh != 0;
+            if (!CloseHandle(f.handle)) Fail(f);
+            bool whole = f.whole.load() && !f.failed.load();
+            if (!SettleStoredFile(f.path, f.tempPath, whole, written)) Fail(f);
         }
-        if (f.failed.load()) failed.store(true);
+        if (f.failed.load() || !f.whole.load()) {
+            failed.store(true);
+            RecordFailure(f);
+        }
         if (f.spread) Announce(f.closed);
     }
 
@@ -221,9 +252,11 @@ struct StoreWorkers::State {
                 AwaitFlag(f.before->closed);
                 f.before.reset();
             }
-            f.handle = CreateFileForStoringA(f.path.c_str());
+            // All of a file's content in this one piece goes in with one write.
+            bool wholeInOneWrite = piece.last && f.whole.load() && f.mapWanted == 0;
+            f.handle = OpenStoredFile(f.path, wholeInOneWrite, f.tempPath);
             if (f.handle == INVALID_HANDLE_VALUE) {
-                f.failed.store(true);
+                Fail(f);
             } else if (f.mapWanted > 0) {
                 Map(f);
             }
@@ -240,7 +273,7 @@ struct StoreWorkers::State {
             if (!WriteFileAt(f.handle, piece.chunk->bytes.get() + piece.offset, DWORD(piece.length), piece.at,
                              &written) ||
                 written != DWORD(piece.length)) {
-                f.failed.store(true);
+                Fail(f);
             }
         }
         if (piece.released > 0 && f.view != nullptr) ReleaseViewPages(f.view + piece.at, size_t(piece.released));
@@ -356,7 +389,7 @@ DWORD FaultAhead(LPVOID parameter) {
         held.lock();
         --s.faultInside;
         if (!given) {
-            file->failed.store(true);
+            StoreWorkers::State::Fail(*file);
             if (s.faulted == file) s.faultNext = s.faultEnd;
         }
         s.faultChanged.notify_all();
@@ -413,7 +446,7 @@ StoreWorkers::StoreWorkers(int workerCount) : state_(std::make_unique<State>()) 
 
 StoreWorkers::~StoreWorkers() {
     State& s = *state_;
-    if (s.file != nullptr) EndFile();
+    if (s.file != nullptr) EndFile(false);
     s.WaitIdle();
     for (auto& w : s.workers) {
         std::unique_lock<std::mutex> held(w->lock);
@@ -438,7 +471,7 @@ bool StoreWorkers::MakeDirectory(const std::string& path) {
 
 void StoreWorkers::BeginFile(const std::string& path, int64_t size) {
     State& s = *state_;
-    if (s.file != nullptr) EndFile();
+    if (s.file != nullptr) EndFile(false);
     s.file = std::make_shared<StoredFile>(path);
     if (!s.spreadFiles.empty()) {
         auto gone = [](const std::shared_ptr<StoredFile>& f) { return f->closed.load(); };
@@ -453,7 +486,7 @@ void StoreWorkers::BeginFile(const std::string& path, int64_t size) {
     s.firstPending = true;
     s.filesSinceIdle = true;
     s.intoView = false;
-    if (size >= transferTuning.mappedFileMin && !faultAheadUnsupported.load() && !s.workers.empty() &&
+    if (size >= transferTuning.mappedFileMin && !s.faultAheadUnsupported.load() && !s.workers.empty() &&
         ProcessorCount() >= transferTuning.mappedCoresMin) {
         // Opened (and mapped) by its worker at once, while the reader receives its first
         // bytes into the chunks.
@@ -531,9 +564,10 @@ void StoreWorkers::MappedFailed() {
     if (s.file != nullptr) s.file->failed.store(true);
 }
 
-void StoreWorkers::EndFile() {
+void StoreWorkers::EndFile(bool whole) {
     State& s = *state_;
     if (s.file == nullptr) return;
+    s.file->whole.store(whole);
     if (s.intoView) {
         // No fault-ahead thread stays inside the view, which the file's close unmaps.
         {
@@ -551,7 +585,17 @@ void StoreWorkers::EndFile() {
 
 bool StoreWorkers::Finish() {
     State& s = *state_;
-    if (s.file != nullptr) EndFile();
+    if (s.file != nullptr) EndFile(false);
     s.WaitIdle();
     return !s.failed.exchange(false);
+}
+
+std::vector<StoreFailure> StoreWorkers::TakeFailures(int& count) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> held(s.failureLock);
+    count = s.failureCount;
+    s.failureCount = 0;
+    std::vector<StoreFailure> taken;
+    taken.swap(s.failures);
+    return taken;
 }

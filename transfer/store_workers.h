@@ -26,6 +26,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+// Why a file was not stored whole.
+enum StoreFailureKind {
+    STORE_NO_SPACE,      // its file system was full
+    STORE_CANNOT_WRITE,  // it could not be made, written or named
+    STORE_CUT_OFF,       // its content stopped short (the stream broke off, Stop)
+    STORE_REFUSED,       // the reader's own: its name or folder was refused, nothing made
+};
+struct StoreFailure {
+    std::string path;
+    StoreFailureKind kind;
+};
+constexpr size_t STORE_FAILURES_KEPT = 8;
 
 class StoreWorkers {
 public:
@@ -43,7 +57,8 @@ public:
     // new file is written (a FIFO, device or directory of that name counts as a file
     // that cannot be opened). Its content follows through ContentSpace and
     // ContentFilled (or MappedSpace and MappedFilled), then EndFile. size: the content
-    // announced; a large file is opened at once and mapped at that size.
+    // announced; a large file is opened at once, under its temporary name, and that
+    // temporary file is mapped at that size (never a file under its own name).
     void BeginFile(const std::string& path, int64_t size = 0);
     // Room for the next content bytes of the file begun last: room is set to at least
     // 1 and at most wanted (wanted > 0) bytes.
@@ -64,13 +79,19 @@ public:
     // Receiving into what MappedSpace gave failed: the file is not stored whole, and
     // no more bytes go there.
     void MappedFailed();
-    // Ends the file begun last with the content filled so far. A mapped file is cut
-    // to the bytes that arrived.
-    void EndFile();
-    // Waits until every file begun is written and closed; false when any since the last
-    // call could not be opened, written whole or closed, or was removed before it was
-    // closed.
+    // Ends the file begun last with the content filled so far; whole: every byte
+    // announced arrived. A whole file takes its own name once written; one that is not
+    // whole (the stream broke off, Stop) is moved aside as interrupted content
+    // (store_file.h). A mapped file is cut to the bytes that arrived.
+    void EndFile(bool whole = true);
+    // Waits until every file begun is written, closed and named; false when any since
+    // the last call was not whole, could not be opened, written whole, closed or named,
+    // or was removed before it was closed. A file begun and not ended counts as not
+    // whole.
     bool Finish();
+    // The files not stored whole since the last call, the first STORE_FAILURES_KEPT in
+    // the order they were closed; count: all of them.
+    std::vector<StoreFailure> TakeFailures(int& count);
 
     struct State;
 

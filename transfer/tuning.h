@@ -44,6 +44,10 @@ struct TransferTuning {
     // not have them all to let go at once. Fault in 16 MiB ahead and let go every
     // 8 MiB halved what a 1 GiB file added to memory, at the same speed.
     int64_t receiveReleaseStep = 8 * 1024 * 1024;
+    // On Exit (or a signal that ends the program like it), the owner of storing gets
+    // this long to cut the file in progress to what was written and move it aside;
+    // closing a mapped file of 1 GiB took well under this on tmpfs.
+    unsigned exitStoringMs = 1000;
 
     // --- Sending ---
     // Bytes gathered before they are handed on to be sent.
