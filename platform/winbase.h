@@ -76,6 +76,9 @@ BOOL FindClose(HANDLE find);
 #define GENERIC_WRITE 0x40000000L
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
+// Opened for reading alone (GENERIC_READ, OPEN_EXISTING), only a regular file opens:
+// anything else (a directory, a FIFO, a device, a socket) fails with
+// ERROR_ACCESS_DENIED, without waiting for a writer or touching a device's content.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);

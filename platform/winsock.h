@@ -29,6 +29,9 @@ constexpr int IPPROTO_UDP = 17;
 constexpr int SOL_SOCKET = 1;
 constexpr int SO_REUSEADDR = 2;
 constexpr int SO_RCVTIMEO = 20;
+// IPPROTO_TCP: how long, in milliseconds, sent bytes may stay unacknowledged (a
+// receiver that takes no data counts) before the connection fails with WSAETIMEDOUT.
+constexpr int TCP_USER_TIMEOUT = 18;
 constexpr int IP_MULTICAST_IF = 32;
 constexpr int IP_MULTICAST_TTL = 33;
 constexpr int IP_MULTICAST_LOOP = 34;

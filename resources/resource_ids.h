@@ -108,3 +108,5 @@
 #define IDS_REQUEST_IP 151
 #define IDS_CHOOSE_DIRECTORY 152
 #define IDS_ABOUT 153
+// Texts of the sender beyond the first program's.
+#define IDS_SOCKET_ERROR 220

@@ -44,5 +44,7 @@ const StringTemplate stringTable[] = {
     {IDS_REQUEST_IP, L"Request IP"},
     {IDS_CHOOSE_DIRECTORY, L"Choose directory"},
     {IDS_ABOUT, L"About"},
+    // No socket could be made for the connection (%d: WSAGetLastError's number).
+    {IDS_SOCKET_ERROR, L"Socket error %d\n"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);
