@@ -30,6 +30,9 @@ struct AppState {
     std::atomic<SOCKET> receiveSocket{INVALID_SOCKET};  // the storing receive's connection; Stop takes and closes it
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> receiving{false};  // a receive is storing; taken by exchange
+    // A batch of the sender runs: taken (by exchange) by the Send command, released when
+    // its batch has ended. While it is taken, only the batch switches Send back on.
+    std::atomic<bool> sending{false};
     // Drawn at each start; atomic because a test starts the program twice in one process,
     // while a discovery receiver of the first start may still be reading it.
     std::atomic<int32_t> runId{0};

@@ -25,7 +25,9 @@ void SetSendEnabled(bool sendEnabled) {
 }
 
 void ShowError(const std::wstring& text) {
-    SetSendEnabled(true);
+    // A box of the receiver or of an address announcement must not offer Send while a
+    // batch is on its way, Stop hidden.
+    if (!appState.sending.load()) SetSendEnabled(true);
     MessageBoxW(appState.mainDialog.load(), text.c_str(), L"Error!", MB_OK | MB_TOPMOST | MB_ICONERROR);
 }
 

@@ -35,6 +35,11 @@ int OpenPath(const char* path, int flags) {
     return fd;
 }
 
+bool ClearNonBlocking(int fd) {
+    int status = ::fcntl(fd, F_GETFL);
+    return status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+}
+
 // Seconds and nanoseconds since 1970 as 100-nanosecond ticks since 1601.
 FILETIME FileTimeOf(const timespec& time) {
     constexpr int64_t TICKS_TO_1970 = 116444736000000000LL;
@@ -177,7 +182,8 @@ BOOL FindClose(HANDLE find) {
 }
 
 // Files: GENERIC_READ with OPEN_EXISTING, GENERIC_WRITE with CREATE_ALWAYS (truncating
-// or creating) or CREATE_NEW (creating only), or both. A directory is not a file and cannot be opened as one.
+// or creating) or CREATE_NEW (creating only), or both. A directory is not a file and
+// cannot be opened as one; for reading alone, nothing but a regular file can.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWORD, HANDLE) {
     if (int fault = InjectedFault(platform_testing::CALL_CREATE_FILE)) {
         FailWith(fault);
@@ -204,19 +210,26 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    // Reading opens only regular files. What else a chosen folder may hold (a FIFO, a
+    // device, a socket, a directory) is refused like a file that cannot be read: a FIFO
+    // opened the usual way waits until some other process opens it for writing, and a
+    // read from a device may never end. So the open does not wait (O_NONBLOCK; and no
+    // terminal becomes the program's own), the kind is read from the open descriptor,
+    // and only then does the descriptor become an ordinary blocking one.
+    if (!writes) flags |= O_NONBLOCK | O_NOCTTY;
     int fd = OpenPath(path, flags);
     if (fd < 0) {
         // Opening a directory for writing fails here already.
         FailWith(errno == EISDIR ? EACCES : errno);
         return INVALID_HANDLE_VALUE;
     }
-    // A directory opens for reading: refuse it, and keep the size, which the sender
-    // needs before it sends the file's record (GetFileSizeEx), so that reading a file
-    // takes no system call beyond open, fstat, read and close.
+    // The size is kept, which the sender needs before it sends the file's record
+    // (GetFileSizeEx), so that reading a file takes no system call beyond open, fstat,
+    // fcntl, read and close.
     int64_t size = 0;
     if (!writes) {
         struct stat status;
-        if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !ClearNonBlocking(fd)) {
             ::close(fd);
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;

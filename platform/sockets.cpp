@@ -119,6 +119,7 @@ int WSACleanup() { return 0; }
 int WSAGetLastError() { return lastSocketError; }
 
 SOCKET socket(int family, int type, int protocol) {
+    if (Faulted(platform_testing::CALL_SOCKET)) return INVALID_SOCKET;
     int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
     if (fd < 0) return Fail(errno);
     return Register(fd);

@@ -81,6 +81,9 @@ BOOL FindClose(HANDLE find);
 #define OPEN_EXISTING 3
 // A name longer than its file system takes.
 #define ERROR_FILENAME_EXCED_RANGE 206L
+// Opened for reading alone (GENERIC_READ, OPEN_EXISTING), only a regular file opens:
+// anything else (a directory, a FIFO, a device, a socket) fails with
+// ERROR_ACCESS_DENIED, without waiting for a writer or touching a device's content.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);

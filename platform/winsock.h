@@ -32,6 +32,9 @@ constexpr int SO_RCVTIMEO = 20;
 // With l_onoff 1 and l_linger 0, the socket's close ends the connection with a reset
 // instead of an orderly close; l_onoff 0 puts the orderly close back.
 constexpr int SO_LINGER = 13;
+// IPPROTO_TCP: how long, in milliseconds, sent bytes may stay unacknowledged (a
+// receiver that takes no data counts) before the connection fails with WSAETIMEDOUT.
+constexpr int TCP_USER_TIMEOUT = 18;
 constexpr int IP_MULTICAST_IF = 32;
 constexpr int IP_MULTICAST_TTL = 33;
 constexpr int IP_MULTICAST_LOOP = 34;

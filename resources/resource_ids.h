@@ -117,3 +117,5 @@
 #define IDS_REASON_MORE 205
 #define IDS_REASON_SHORT 206
 #define IDS_NO_FREE_SPACE 207
+// Texts of the sender beyond the first program's.
+#define IDS_SOCKET_ERROR 220

@@ -52,5 +52,7 @@ const StringTemplate stringTable[] = {
     {IDS_REASON_MORE, L"%ls and %d more"},
     {IDS_REASON_SHORT, L"Bytes received: %lld of %lld"},
     {IDS_NO_FREE_SPACE, L"Not enough free space: the batch needs %ls, the store has %ls free."},
+    // No socket could be made for the connection (%d: WSAGetLastError's number).
+    {IDS_SOCKET_ERROR, L"Socket error %d\n"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

@@ -9,7 +9,8 @@
 
 namespace {
 
-// A file that cannot be opened has no size (-1) and is left out; one that turns out
+// A file that cannot be opened (or is no regular file), or whose size cannot be read,
+// has no size (-1) and is left out; one that turns out
 // large is left to the sender, which reads it in pieces.
 void Prepare(const FileEntry& entry, PreparedFile& file) {
     file.size = -1;
@@ -17,7 +18,10 @@ void Prepare(const FileEntry& entry, PreparedFile& file) {
         CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return;
     LONGLONG size = 0;
-    GetFileSizeEx(handle, &size);
+    if (!GetFileSizeEx(handle, &size) || size < 0) {
+        CloseHandle(handle);
+        return;
+    }
     file.size = size;
     if (file.size > transferTuning.readAheadFileMax) {
         file.large = true;

@@ -42,19 +42,21 @@
 namespace {
 
 
-// Taken by the Send command, released when its SendThread ends: one batch at a time.
-// Released under batchEndLock, so that AwaitSendEnd sees every end.
-std::atomic<bool> batchRunning{false};
+// appState.sending is taken by the Send command and released when its SendThread ends:
+// one batch at a time. Released under batchEndLock, so that AwaitSendEnd sees every end.
 std::mutex batchEndLock;
 std::condition_variable batchEnded;
 
 void ReleaseBatch() {
     {
         std::lock_guard<std::mutex> held(batchEndLock);
-        batchRunning.store(false);
+        appState.sending.store(false);
     }
     batchEnded.notify_all();
 }
+
+// How often a wait that no socket ends (the name look-up) looks at stopRequested.
+constexpr DWORD STOP_CHECK_MS = 20;
 
 // The batch's bytes on their way out: gathered into pieces of transferTuning.outgoingPiece bytes.
 // A batch that fits in one piece (most of what a user sends) is sent from the sender's
@@ -192,7 +194,10 @@ FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
         CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FILE_LEFT_OUT;
     LONGLONG size = 0;
-    GetFileSizeEx(file, &size);
+    if (!GetFileSizeEx(file, &size) || size < 0) {
+        CloseHandle(file);
+        return FILE_LEFT_OUT;
+    }
     if (!Gather(out, FileRecordHeader(size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory)))) {
         CloseHandle(file);
         return BATCH_ENDS;
@@ -251,47 +256,110 @@ bool SendBatch(Outgoing& out, const SendList& list) {
     return EndOutgoing(out) && whole;
 }
 
-// The recipient's address, from a dotted address or a name; false when it has none.
-bool RecipientAddress(const std::string& recipient, in_addr& address) {
+// A name look-up takes as long as the resolver likes (a name server that does not
+// answer: half a minute and more), and nothing can break it off. So it runs on a thread
+// of its own, which the batch leaves behind on Stop; the record is shared, and the
+// thread left behind finishes on it alone.
+struct LookUp {
+    std::string name;
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool found = false;
+    in_addr address{};
+};
+
+void LookUpName(LookUp& lookUp) {
+    in_addr address{};
+    bool found = ResolveHostIPv4(lookUp.name.c_str(), &address) == 0;
+    {
+        std::lock_guard<std::mutex> held(lookUp.lock);
+        lookUp.finished = true;
+        lookUp.found = found;
+        lookUp.address = address;
+    }
+    lookUp.done.notify_all();
+}
+
+enum AddressOutcome { ADDRESS_FOUND, ADDRESS_NOT_FOUND, ADDRESS_STOPPED };
+
+// The recipient's address, from a dotted address or a name.
+AddressOutcome RecipientAddress(const std::string& recipient, in_addr& address) {
     address.s_addr = inet_addr(recipient.c_str());
-    if (address.s_addr != INADDR_NONE) return true;
-    return ResolveHostIPv4(recipient.c_str(), &address) == 0;
+    if (address.s_addr != INADDR_NONE) return ADDRESS_FOUND;
+    auto lookUp = std::make_shared<LookUp>();
+    lookUp->name = recipient;
+    // Without a thread of its own the look-up runs here, as it cannot be broken off anyway.
+    if (!StartSharedThread<&LookUpName>(lookUp)) LookUpName(*lookUp);
+    std::unique_lock<std::mutex> held(lookUp->lock);
+    while (!lookUp->done.wait_for(held, std::chrono::milliseconds(STOP_CHECK_MS), [&] { return lookUp->finished; })) {
+        if (appState.stopRequested.load()) return ADDRESS_STOPPED;
+    }
+    address = lookUp->address;
+    return lookUp->found ? ADDRESS_FOUND : ADDRESS_NOT_FOUND;
+}
+
+// The batch's connection, made to give up on a receiver that stops taking data (see
+// transferTuning.sendUserTimeoutMs); INVALID_SOCKET when no socket could be made. An
+// option the system refuses costs only that limit: Stop still ends every wait.
+SOCKET OpenSendingSocket() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return s;
+    unsigned timeout = transferTuning.sendUserTimeoutMs;
+    setsockopt(s, IPPROTO_TCP, TCP_USER_TIMEOUT, reinterpret_cast<const char*>(&timeout), int(sizeof timeout));
+    return s;
 }
 
 std::string RecipientText(HWND window) { return Narrow(AddressBoxText(window, IDC_RECIPIENT)); }
 
 // The last byte handed to the system is not the last byte stored: the batch has arrived
-// once the receiver, having read to the end of the stream, closes the connection. The
-// sending side is shut down so that the receiver sees the stream's end; whatever it
-// sends meanwhile is read and dropped. Stop closes the socket, which ends the wait at
-// once. false when the connection broke instead of being closed in order.
+// once the receiver, having read to the end of the stream, closes the connection in
+// order. The sending side is shut down so that the receiver sees the stream's end;
+// whatever it sends meanwhile is read and dropped. Stop closes the socket, which ends
+// the wait at once. false when the connection broke instead of being closed in order (a
+// receiver that did not store the whole batch resets it), or when the receiver has not
+// closed within transferTuning.receiverCloseWaitMs: once it has taken our end of the
+// stream, nothing else ever ends this wait.
 bool AwaitReceiverClose(SOCKET s) {
     if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
+    const DWORD limit = transferTuning.receiverCloseWaitMs;
+    const DWORD start = GetTickCount();
     char dropped[512];
     for (;;) {
+        DWORD waited = GetTickCount() - start;
+        if (waited >= limit) return false;
+        DWORD left = limit - waited;  // never 0, which would mean no limit
+        if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), int(sizeof left)) ==
+            SOCKET_ERROR)
+            return false;
         int got = recv(s, dropped, int(sizeof dropped), 0);
         if (got == 0) return true;
         if (got == SOCKET_ERROR) return false;
     }
 }
 
-// Ends the batch: the connection closed (unless Stop took it first), unattended mode
-// released and Send free for the next batch.
-void EndBatch() {
+// Ends the batch, on every way out: Send switched back on when the batch had switched it
+// off, the connection closed (unless Stop took it first), unattended mode released, and
+// the batch released last, so that the next batch's switching off comes after this
+// switching on.
+void EndBatch(bool sendWasDisabled) {
+    if (sendWasDisabled) SetSendEnabled(true);
     CloseSharedSocket(appState.sendSocket);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
     ReleaseBatch();
 }
 
+// The box comes once the batch is over, so that a box waiting for the user holds
+// nothing up.
 void EndBatchWithError(const std::wstring& text) {
-    EndBatch();
+    EndBatch(true);
     ShowError(text);
 }
 
 }  // namespace
 
 void StartSend() {
-    if (batchRunning.exchange(true)) return;
+    if (appState.sending.exchange(true)) return;
     // The analysis works on a copy: the selection belongs to the user-interface thread.
     auto* selection = new std::vector<std::string>(appState.selection);
     HANDLE thread = CreateThread(nullptr, 0, SendThread, selection, 0, nullptr);
@@ -303,11 +371,11 @@ void StartSend() {
     CloseHandle(thread);
 }
 
-bool SendRunning() { return batchRunning.load(); }
+bool SendRunning() { return appState.sending.load(); }
 
 bool AwaitSendEnd(DWORD milliseconds) {
     std::unique_lock<std::mutex> held(batchEndLock);
-    return batchEnded.wait_for(held, std::chrono::milliseconds(milliseconds), [] { return !batchRunning.load(); });
+    return batchEnded.wait_for(held, std::chrono::milliseconds(milliseconds), [] { return !appState.sending.load(); });
 }
 
 // parameter: the selection to send (a std::vector<std::string> from StartSend, owned
@@ -325,8 +393,8 @@ DWORD SendThread(LPVOID parameter) {
     std::shared_ptr<SendList> list =
         RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>(), &listWhole);
     if (!list || appState.stopRequested.load()) {
-        // Cancelled: "Preparing..." stays, nothing is sent.
-        EndBatch();
+        // Cancelled: "Preparing..." stays, nothing is sent, Send was never switched off.
+        EndBatch(false);
         return 0;
     }
     appState.sendList = std::move(*list);
@@ -338,21 +406,34 @@ DWORD SendThread(LPVOID parameter) {
     }
 
     ShowStatusText(window, IDS_CONNECTING);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET s = OpenSendingSocket();
+    if (s == INVALID_SOCKET) {
+        EndBatchWithError(FormatText(LoadResString(IDS_SOCKET_ERROR).c_str(), WSAGetLastError()));
+        return 0;
+    }
     appState.sendSocket.store(s);
+    // Stop sets stopRequested before it takes the socket: one that came before the store
+    // found no socket to close, and is seen here; one that comes later closes this one,
+    // which breaks the connect and every wait after it.
+    if (appState.stopRequested.load()) {
+        EndBatch(true);
+        return 0;
+    }
     std::string recipient = RecipientText(window);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(TRANSFER_PORT);
-    if (!RecipientAddress(recipient, address.sin_addr)) {
-        EndBatchWithError(FormatText(L"Invalid address %ls\n", Widen(recipient).c_str()));
-        return 0;
+    switch (RecipientAddress(recipient, address.sin_addr)) {
+        case ADDRESS_FOUND: break;
+        case ADDRESS_NOT_FOUND:
+            EndBatchWithError(FormatText(L"Invalid address %ls\n", Widen(recipient).c_str()));
+            return 0;
+        case ADDRESS_STOPPED: EndBatch(true); return 0;
     }
     if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
         int error = WSAGetLastError();
         if (appState.stopRequested.load()) {
-            EndBatch();
-            SetSendEnabled(true);
+            EndBatch(true);
         } else {
             EndBatchWithError(FormatText(L"Connect error %d\n", error));
         }
@@ -374,7 +455,6 @@ DWORD SendThread(LPVOID parameter) {
             ShowStatusText(window, IDS_NOT_ALL_SENT);
         }
     }
-    SetSendEnabled(true);
-    EndBatch();
+    EndBatch(true);
     return 0;
 }

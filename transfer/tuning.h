@@ -66,6 +66,15 @@ struct TransferTuning {
     int64_t mappedSendMin = 32 * 1024 * 1024;
     // Pages sent are let go this far behind, a few MiB behind the two pieces in flight.
     int64_t sendReleaseStep = 8 * 1024 * 1024;
+    // A receiver that takes none of the bytes sent for this long (it vanished, froze, or
+    // its link went away without a word) fails the connection (TCP_USER_TIMEOUT), and a
+    // connect that gets no answer ends by then as well: without it a send to a silent
+    // peer waits for ever. Two minutes ride out a roaming handheld's gap in coverage.
+    unsigned sendUserTimeoutMs = 2 * 60 * 1000;
+    // After the last byte the receiver has this long to close the connection. The
+    // system gives no such limit: once the receiver has taken our end of the stream,
+    // the socket waits for its close for ever.
+    unsigned receiverCloseWaitMs = 2 * 60 * 1000;
 };
 
 // The figures in force. Written only by tests, before the stream or batch they tune.

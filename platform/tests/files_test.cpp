@@ -50,10 +50,23 @@ protected:
 
 void Interrupted(int) {}
 
-// A writer and a reader on a pipe, each moving megabytes in one call while a third
-// thread keeps interrupting both with a signal: the pipe delivers a few kilobytes a
-// read, and blocked calls fail with EINTR, yet each call carries out its whole request.
-TEST_F(Files, ReadAndWriteCarryOutWholeRequests) {
+// Everything read from the pipe, a few kilobytes a read, continuing interrupted reads.
+std::string ReadPipeToEnd(int fd) {
+    std::string received;
+    char piece[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return received;
+        received.append(piece, static_cast<size_t>(got));
+    }
+}
+
+// A writer on a pipe moving megabytes in one call while a third thread keeps
+// interrupting it with a signal: the pipe takes a few kilobytes a write, and blocked
+// calls fail with EINTR, yet the call carries out its whole request. (The layer opens
+// only regular files for reading, so the reading end is the test's own.)
+TEST_F(Files, WriteCarriesOutWholeRequests) {
     const std::string fifo = Path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string data(4 * 1024 * 1024 + 3, '\0');
@@ -71,44 +84,37 @@ TEST_F(Files, ReadAndWriteCarryOutWholeRequests) {
 
     DWORD written = 0;
     BOOL wrote = FALSE;
+    std::atomic<bool> writing{true};
     std::thread writer([&] {
         HANDLE out = CreateFileA(fifo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (out == INVALID_HANDLE_VALUE) return;
-        wrote = WriteFile(out, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
-        CloseHandle(out);
+        if (out != INVALID_HANDLE_VALUE) {
+            wrote = WriteFile(out, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+            CloseHandle(out);
+        }
+        writing = false;
     });
-    HANDLE in = CreateFileW(W(fifo).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(in, INVALID_HANDLE_VALUE);
-    std::atomic<bool> done{false};
-    pthread_t readerThread = ::pthread_self();
+    int in;
+    do {
+        in = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (in < 0 && errno == EINTR);
+    ASSERT_GE(in, 0);
     pthread_t writerThread = writer.native_handle();
     std::thread pest([&] {
-        while (!done.load()) {
-            ::pthread_kill(readerThread, SIGUSR1);
+        while (writing.load()) {
             ::pthread_kill(writerThread, SIGUSR1);
             ::usleep(50);
         }
     });
-    std::string received(data.size() + 100, '\0');
-    DWORD read = 0;
-    EXPECT_TRUE(ReadFile(in, received.data(), static_cast<DWORD>(data.size()), &read, nullptr));
-    DWORD atEnd = 99;
-    if (read != data.size()) CloseHandle(in);  // lets a stuck writer go
-    done = true;
-    pest.join();
+    std::string received = ReadPipeToEnd(in);
+    ::close(in);
+    pest.join();  // first: it signals the writer until the writer's last step
     writer.join();
-    if (read == data.size()) {
-        EXPECT_TRUE(ReadFile(in, received.data(), 100, &atEnd, nullptr));
-        CloseHandle(in);
-    }
     ::sigaction(SIGUSR1, &previous, nullptr);
     ::sigaction(SIGPIPE, &previousPipe, nullptr);
 
     EXPECT_TRUE(wrote);
     EXPECT_EQ(written, data.size());
-    ASSERT_EQ(read, data.size());
-    EXPECT_TRUE(received.compare(0, data.size(), data) == 0);
-    EXPECT_EQ(atEnd, 0u);  // the end of the stream: a successful read of nothing
+    EXPECT_TRUE(received == data);
 }
 
 TEST_F(Files, CreateAlwaysTruncatesAndReadIsShortOnlyAtTheEnd) {
@@ -142,7 +148,14 @@ TEST_F(Files, OpeningFailures) {
         DWORD error;
     };
     fs::create_directory(Path("folder"));
+    // Nothing but a regular file opens for reading, and refusing one never waits: a FIFO
+    // without a writer, a device (also through a link to it).
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", Path("device"));
     const Case cases[] = {
+        {"a FIFO", Path("fifo"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"a device", "/dev/zero", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"a link to a device", Path("device"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
         {"missing file", Path("missing"), GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {"a directory is no file", Path("folder"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
         {"writing over a directory", Path("folder"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
