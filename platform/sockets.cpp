@@ -12,6 +12,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -119,6 +120,7 @@ int WSACleanup() { return 0; }
 int WSAGetLastError() { return lastSocketError; }
 
 SOCKET socket(int family, int type, int protocol) {
+    if (Faulted(platform_testing::CALL_SOCKET)) return INVALID_SOCKET;
     int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
     if (fd < 0) return Fail(errno);
     return Register(fd);
@@ -271,6 +273,16 @@ int shutdown(SOCKET s, int how) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
     if (::shutdown(call.Fd(), how) != 0) return Fail(errno);
+    return 0;
+}
+
+int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    if (command != FIONREAD || argument == nullptr) return Fail(EINVAL);
+    int waiting = 0;
+    if (::ioctl(call.Fd(), FIONREAD, &waiting) != 0) return Fail(errno);
+    *argument = static_cast<unsigned long>(waiting);
     return 0;
 }
 

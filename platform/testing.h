@@ -57,6 +57,7 @@ enum PlatformCall {
     CALL_SENDTO,
     CALL_MAP_FILE,  // CreateFileMappingW, MapViewOfFile
     CALL_FAULT_IN,  // CommitViewPages
+    CALL_SOCKET,
 };
 typedef std::function<int(PlatformCall call)> FaultHook;
 void SetFaultHook(FaultHook hook);

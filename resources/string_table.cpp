@@ -44,5 +44,6 @@ const StringTemplate stringTable[] = {
     {IDS_REQUEST_IP, L"Request IP"},
     {IDS_CHOOSE_DIRECTORY, L"Choose directory"},
     {IDS_ABOUT, L"About"},
+    {IDS_LISTEN_SOCKET_ERROR, L"Error socket %d\n"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);
