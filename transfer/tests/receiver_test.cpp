@@ -795,10 +795,14 @@ TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
     TuningOverride tuning;
     transferTuning.floorBytes = 1024;
     transferTuning.floorWindowMs = 1000;
+    ASSERT_FALSE(appState.receiving.load());
     std::atomic<bool> closed{false};
+    bool stored = false;
     AsPeer([&] {
         SOCKET s = ConnectToPort(2904);
         SendBytes(s, "Version:3.0\nTotal:100000" + FileRecord(100000, "slow", "/") + std::string(2000, 's'));
+        // The stream is being stored before it slows down.
+        for (int i = 0; i < 2000 && !stored; ++i, Sleep(10)) stored = appState.receiving.load();
         DWORD wait = 100;
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
         // At most 60 s of trickle: a byte, then a look whether the receiver closed.
@@ -810,6 +814,7 @@ TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
         }
         closesocket(s);
     });
+    EXPECT_TRUE(stored);
     EXPECT_TRUE(closed.load());
     EXPECT_EQ(ControlText(IDC_STATUS).rfind(NOT_ALL, 0), 0u) << Narrow(ControlText(IDC_STATUS));
 }
