@@ -12,6 +12,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -272,6 +273,16 @@ int shutdown(SOCKET s, int how) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
     if (::shutdown(call.Fd(), how) != 0) return Fail(errno);
+    return 0;
+}
+
+int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    if (command != FIONREAD || argument == nullptr) return Fail(EINVAL);
+    int waiting = 0;
+    if (::ioctl(call.Fd(), FIONREAD, &waiting) != 0) return Fail(errno);
+    *argument = static_cast<unsigned long>(waiting);
     return 0;
 }
 

@@ -44,6 +44,8 @@ constexpr int IP_MULTICAST_ALL = 49;
 // recv: wait until the whole length has arrived (or the connection ended, failed, or
 // its receive timeout ran out, which give what arrived so far).
 constexpr int MSG_WAITALL = 0x100;
+// ioctlsocket: the bytes that have arrived on a connection and wait to be received.
+constexpr long FIONREAD = 0x541B;
 constexpr int SD_RECEIVE = 0;
 constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;
@@ -126,6 +128,8 @@ int closesocket(SOCKET s);
 // out first (closesocket's shutdown would send one, after which the peer sees an
 // orderly close whatever follows). Like closesocket, never retried.
 int AbortSocket(SOCKET s);
+// FIONREAD only: *argument becomes the count of bytes waiting to be received.
+int ioctlsocket(SOCKET s, long command, unsigned long* argument);
 
 uint16_t htons(uint16_t value);
 uint16_t ntohs(uint16_t value);

@@ -119,3 +119,4 @@
 #define IDS_NO_FREE_SPACE 207
 // Texts of the sender beyond the first program's.
 #define IDS_SOCKET_ERROR 220
+#define IDS_LISTEN_SOCKET_ERROR 240

@@ -54,5 +54,6 @@ const StringTemplate stringTable[] = {
     {IDS_NO_FREE_SPACE, L"Not enough free space: the batch needs %ls, the store has %ls free."},
     // No socket could be made for the connection (%d: WSAGetLastError's number).
     {IDS_SOCKET_ERROR, L"Socket error %d\n"},
+    {IDS_LISTEN_SOCKET_ERROR, L"Error socket %d\n"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

@@ -14,8 +14,9 @@
 // also when the receiver crashed or was killed.
 //
 // No peer can hold the receiver: connections that have not yet sent their opening
-// header are few and short-lived, a running stream that falls silent ends like a
-// broken one, and at most one of the receiver's error boxes is up at a time.
+// header are short-lived and make room for new ones (waiting_connections.h), a running
+// stream that moves too little ends like a broken one (stream_floor.h), and at most one
+// of the receiver's error boxes is up at a time.
 #include "transfer/receiver.h"
 
 #include <algorithm>
@@ -40,20 +41,17 @@
 #include "transfer/transfer_rate.h"
 #include "transfer/transfer_stream.h"
 #include "transfer/tuning.h"
+#include "transfer/waiting_connections.h"
 
 namespace {
 
 constexpr int LISTEN_BACKLOG = 256;
 constexpr int64_t SHORTEST_ADDRESS = 7;  // "1.2.3.4"
-// Connections still waiting for their opening header; one beyond is closed at once.
-constexpr int WAITING_CONNECTIONS_MAX = 8;
 // After a failed accept (no descriptor, no memory, an aborted connection), before the
 // next one.
 constexpr DWORD ACCEPT_RETRY_MS = 100;
 
 std::atomic<DWORD> openingHeaderTimeoutMs{5000};
-std::atomic<DWORD> silenceTimeoutMs{120000};
-std::atomic<int> waitingConnections{0};
 std::atomic<bool> errorBoxUp{false};
 // The program is ending: a stream that gets the receiver now is broken off at once.
 std::atomic<bool> exiting{false};
@@ -369,6 +367,12 @@ DWORD ListenThread(LPVOID) {
         return 0;
     }
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener == INVALID_SOCKET) {
+        int error = WSAGetLastError();
+        ShowError(FormatText(LoadResString(IDS_LISTEN_SOCKET_ERROR).c_str(), error));
+        ShowStatusText(window, IDS_CANNOT_START_SERVER);
+        return 0;
+    }
     // A restarted instance may bind at once, while connections of the last one linger.
     int reuse = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
@@ -392,7 +396,9 @@ DWORD ListenThread(LPVOID) {
     }
     ShowStatusText(window, IDS_SERVER_RUNNING);
     for (;;) {
-        SOCKET connection = accept(listener, nullptr, nullptr);
+        SOCKADDR_IN source{};
+        int sourceLength = sizeof source;
+        SOCKET connection = accept(listener, reinterpret_cast<sockaddr*>(&source), &sourceLength);
         if (connection != INVALID_SOCKET) SetResetOnClose(connection, true);
         if (connection == INVALID_SOCKET) {
             // Only a closed listening socket ends the receiver; running out of
@@ -403,14 +409,13 @@ DWORD ListenThread(LPVOID) {
             Sleep(ACCEPT_RETRY_MS);
             continue;
         }
-        if (waitingConnections.fetch_add(1) >= WAITING_CONNECTIONS_MAX) {
-            waitingConnections.fetch_sub(1);
+        if (!AdmitWaiting(connection, source.sin_addr.s_addr)) {
             closesocket(connection);
             continue;
         }
         HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection, reinterpret_cast<LPVOID>(connection), 0, nullptr);
         if (thread == nullptr) {
-            waitingConnections.fetch_sub(1);
+            LeaveWaiting(connection);
             closesocket(connection);
         } else {
             CloseHandle(thread);
@@ -431,15 +436,15 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     reader->deadline = GetTickCount() + openingHeaderTimeoutMs.load();
     std::string block;
     BlockEnd end = ReadHeaderBlock(*reader, block);
-    waitingConnections.fetch_sub(1);
-    if ((block.empty() && end == BLOCK_CLOSED) || reader->lastResult < 0) {
+    // An evicted connection (shut down to make room) ends here, whatever it read.
+    bool evicted = !LeaveWaiting(connection);
+    if (evicted || (block.empty() && end == BLOCK_CLOSED) || reader->lastResult < 0) {
         EndReception(connection, false);
         return 0;
     }
-    // From here on a stream that stays silent this long ends like a broken one.
+    // From here on a stream that moves too little ends like a broken one.
     reader->hasDeadline = false;
-    DWORD silence = silenceTimeoutMs.load();
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&silence), sizeof silence);
+    StartFloor(reader->floor, GetTickCount());
     if (appState.receiving.exchange(true)) {
         // Another stream is being stored; this peer sees its connection closed.
         EndReception(connection, false);
@@ -499,7 +504,4 @@ void FinishStoringOnExit() {
     while (appState.receiving.load() && GetTickCount() - start < transferTuning.exitStoringMs) Sleep(5);
 }
 
-void SetReceiverTimeouts(DWORD openingHeaderMs, DWORD silenceMs) {
-    openingHeaderTimeoutMs.store(openingHeaderMs);
-    silenceTimeoutMs.store(silenceMs);
-}
+void SetOpeningHeaderTimeout(DWORD milliseconds) { openingHeaderTimeoutMs.store(milliseconds); }

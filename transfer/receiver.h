@@ -13,8 +13,7 @@ DWORD ReceiveConnection(LPVOID acceptedSocket);
 // once when nothing is being stored. Called once, as the last step of the receiver.
 void FinishStoringOnExit();
 
-// How long an accepted connection may take to send its opening header (5 seconds), and
-// how long a running stream may stay silent before it ends like a broken one (two
-// minutes), in milliseconds. For tests, which cannot wait minutes; takes effect for
-// connections accepted afterwards.
-void SetReceiverTimeouts(DWORD openingHeaderMs, DWORD silenceMs);
+// How long an accepted connection may take to send its opening header, in milliseconds
+// (5 seconds). For tests; takes effect for connections accepted afterwards. What a
+// running stream must move is a tuning figure (transfer/tuning.h).
+void SetOpeningHeaderTimeout(DWORD milliseconds);

@@ -49,7 +49,7 @@ bool Refill(StreamReader& reader) {
         DWORD timeout = DWORD(left);
         setsockopt(reader.socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     }
-    int got = recv(reader.socket, reader.buffer, static_cast<int>(sizeof reader.buffer), 0);
+    int got = ReceiveWithinFloor(reader.socket, reader.floor, reader.buffer, static_cast<int>(sizeof reader.buffer), 0);
     reader.lastResult = got;
     reader.start = 0;
     reader.end = got > 0 ? got : 0;
@@ -109,7 +109,7 @@ int ReadContent(StreamReader& reader, char* out, int max) {
         reader.start += given;
         return given;
     }
-    int got = recv(reader.socket, out, max, 0);
+    int got = ReceiveWithinFloor(reader.socket, reader.floor, out, max, 0);
     reader.lastResult = got;
     return got;
 }
@@ -118,7 +118,7 @@ int ReceiveContentWhole(StreamReader& reader, char* out, int max) {
     // out may be a file's mapped storage, which only the system may fill: bytes read
     // ahead are never copied into it here.
     if (max <= 0 || reader.start < reader.end) return SOCKET_ERROR;
-    int got = recv(reader.socket, out, max, MSG_WAITALL);
+    int got = ReceiveWithinFloor(reader.socket, reader.floor, out, max, MSG_WAITALL);
     // Bytes the storage refused stay on the connection, which is as whole as before.
     if (got != SOCKET_ERROR || WSAGetLastError() != WSAEFAULT) reader.lastResult = got;
     return got;

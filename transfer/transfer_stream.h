@@ -9,6 +9,7 @@
 
 #include "platform/windef.h"
 #include "platform/winsock.h"
+#include "transfer/stream_floor.h"
 
 constexpr int TRANSFER_PORT = 2904;
 constexpr int HEADER_BLOCK_MAX = 20480;  // bytes stored of one header block
@@ -37,6 +38,8 @@ struct StreamReader {
     // (GetTickCount), else it fails: a peer cannot stretch a header out byte by byte.
     bool hasDeadline = false;
     DWORD deadline = 0;
+    // Once started, every receive keeps to the floor under a running stream.
+    StreamFloor floor;
 };
 
 enum BlockEnd { BLOCK_COMPLETE, BLOCK_FULL, BLOCK_CLOSED };

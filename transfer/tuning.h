@@ -49,6 +49,20 @@ struct TransferTuning {
     // closing a mapped file of 1 GiB took well under this on tmpfs.
     unsigned exitStoringMs = 1000;
 
+    // --- Connections ---
+    // Connections accepted that have not sent their opening header yet, at most: room
+    // for a burst of address streams (every peer on the network answering one notify
+    // at once) beside whatever idles. When the set is full, the oldest waiting
+    // connection with no bytes waiting to be read makes room for the new one.
+    int waitingConnectionsMax = 128;
+    // Of one source address, at most this many wait; its next evicts its own oldest.
+    int waitingPerSource = 2;
+    // A running stream that moves fewer than floorBytes in any floorWindowMs ends like
+    // a broken one: 1 KiB/s, far below any working network, far above a trickle that
+    // would hold the one storing connection for ever.
+    int64_t floorBytes = 64 * 1024;
+    uint32_t floorWindowMs = 60 * 1000;
+
     // --- Sending ---
     // Bytes gathered before they are handed on to be sent.
     size_t outgoingPiece = 1024 * 1024;

@@ -1,5 +1,5 @@
 // The layer's sockets on loopback: whole sends, waking blocked calls by closing,
-// Winsock error numbers, address texts, name look-up and the fault hook.
+// Winsock error numbers, bytes waiting, address texts, name look-up and the fault hook.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -172,6 +172,45 @@ TEST_F(Sockets, ReceiveTimeoutIsInMilliseconds) {
     closesocket(pair.client);
 }
 
+// FIONREAD counts the bytes that arrived and were not yet received; accept gives the
+// peer's address.
+TEST_F(Sockets, TellsBytesWaitingAndThePeersAddress) {
+    uint16_t port = 0;
+    SOCKET listener = Listen(port);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in from = Loopback(0);
+    from.sin_addr.s_addr = inet_addr("127.0.0.7");
+    ASSERT_EQ(bind(client, AsAddress(from), sizeof from), 0);
+    sockaddr_in to = Loopback(port);
+    ASSERT_EQ(connect(client, AsAddress(to), sizeof to), 0);
+    sockaddr_in peer{};
+    int length = sizeof peer;
+    SOCKET server = accept(listener, AsAddress(peer), &length);
+    ASSERT_NE(server, INVALID_SOCKET);
+    EXPECT_EQ(length, int(sizeof peer));
+    EXPECT_EQ(peer.sin_addr.s_addr, inet_addr("127.0.0.7"));
+
+    unsigned long waiting = 99;
+    EXPECT_EQ(ioctlsocket(server, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0u);
+    ASSERT_EQ(send(client, "abcde", 5, 0), 5);
+    // Loopback delivers at once, but the count is read until it shows.
+    for (int i = 0; i < 1000 && waiting == 0; ++i, Sleep(1)) ioctlsocket(server, FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 5u);
+    char buffer[2];
+    ASSERT_EQ(recv(server, buffer, 2, 0), 2);
+    EXPECT_EQ(ioctlsocket(server, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 3u);
+    EXPECT_EQ(ioctlsocket(server, 12345, &waiting), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    closesocket(server);
+    EXPECT_EQ(ioctlsocket(server, FIONREAD, &waiting), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEBADF);
+    closesocket(client);
+    closesocket(listener);
+}
+
 TEST_F(Sockets, FaultHookFailsSendsAndLookUps) {
     Pair pair = Connected();
     ASSERT_NE(pair.server, INVALID_SOCKET);
@@ -191,6 +230,11 @@ TEST_F(Sockets, FaultHookFailsSendsAndLookUps) {
     EXPECT_EQ(connect(other, AsAddress(address), sizeof address), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     closesocket(other);
+
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SOCKET ? EMFILE : 0; });
+    EXPECT_EQ(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEMFILE);
 
     platform_testing::SetFaultHook(
         [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_RESOLVE ? EAGAIN : 0; });

@@ -20,6 +20,7 @@
 #include "transfer/receiver.h"
 #include "transfer/tests/support/test_main_window.h"
 #include "transfer/tests/support/tuning_override.h"
+#include "transfer/waiting_connections.h"
 
 using namespace transfer_test;
 namespace fs = std::filesystem;
@@ -42,6 +43,55 @@ std::string FileRecord(size_t size, const std::string& name, const std::string& 
     return "\n\nType:file\nSize:" + std::to_string(size) + "\nName:" + name + "\nDirectory:" + directory + "\n\n";
 }
 
+// A connection to the receiver from a source address of its own (any of 127/8).
+SOCKET ConnectFrom(const char* source) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr(source);
+    if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    address.sin_port = htons(2904);
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// Sends a batch of the one file name holding "x" on s, ends it, waits for the
+// receiver's close and closes s; true when the connection was read to its end (the
+// receiver closed it only after the whole batch, with nothing to send back).
+bool SendBatchOn(SOCKET s, const std::string& name) {
+    bool sent = SendBytes(s, "Version:3.0\nTotal:1" + FileRecord(1, name, "/") + "x");
+    shutdown(s, SD_SEND);
+    ReceiveUntilClosed(s);
+    closesocket(s);
+    return sent;
+}
+
+// One source that keeps a connection open that never sends a byte, and opens the next
+// as soon as the receiver closes it, until stop.
+void KeepIdleConnection(const char* source, const std::atomic<bool>& stop, std::atomic<int>& reopened) {
+    while (!stop.load()) {
+        SOCKET s = ConnectFrom(source);
+        if (s == INVALID_SOCKET) {
+            Sleep(10);
+            continue;
+        }
+        DWORD wait = 50;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+        char byte;
+        while (!stop.load() && recv(s, &byte, 1, 0) < 0 && WSAGetLastError() == WSAETIMEDOUT) {
+        }
+        closesocket(s);
+        reopened.fetch_add(1);
+    }
+}
+
 class Receiver : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartReceiver()); }
@@ -57,7 +107,7 @@ protected:
 
     void TearDown() override {
         platform_testing::SetFaultHook(nullptr);
-        SetReceiverTimeouts(5000, 120000);
+        SetOpeningHeaderTimeout(5000);
     }
 
     fs::path store() const { return sandbox.path / "store"; }
@@ -77,6 +127,19 @@ protected:
             [&] { return sent.load() && ControlText(IDC_STATUS) == endStatus && !appState.receiving.load(); });
         peer.join();
         EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
+    }
+
+    // Runs work as the peer while this thread serves the window, and waits until the
+    // receiver is free again.
+    static void AsPeer(const std::function<void()>& work) {
+        std::atomic<bool> done{false};
+        std::thread peer([&] {
+            work();
+            done.store(true);
+        });
+        bool ended = PumpUntil([&] { return done.load() && !appState.receiving.load(); });
+        peer.join();
+        EXPECT_TRUE(ended);
     }
 
     static std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
@@ -597,41 +660,91 @@ TEST_F(Receiver, AcceptsAgainAfterDescriptorsRanOut) {
     EXPECT_EQ(ReadWholeFile(store() / "late"), "!");
 }
 
-// Connections that never send their opening header: a few may wait, one beyond is
-// closed at once, and the waiting ones are closed after the header's time; none keeps
-// a sender out.
-TEST_F(Receiver, ClosesConnectionsThatNeverSendTheirHeader) {
-    SetReceiverTimeouts(1500, 120000);
-    const int WAITING = 8;
-    std::vector<SOCKET> silent;
-    for (int i = 0; i < WAITING; ++i) {
-        silent.push_back(ConnectToPort(2904));
-        ASSERT_NE(silent.back(), INVALID_SOCKET);
+// Connections that never send their opening header, each opened again as soon as the
+// receiver closes it (after the header's time): every good batch gets through all the
+// same, and no box is shown.
+TEST_F(Receiver, LetsEveryGoodBatchInPastIdleConnectionsThatReopen) {
+    SetOpeningHeaderTimeout(300);
+    const char* sources[] = {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13",
+                             "127.0.0.14", "127.0.0.15", "127.0.0.16", "127.0.0.17"};
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::vector<std::thread> idle;
+    for (const char* source : sources) idle.emplace_back([&, source] { KeepIdleConnection(source, stop, reopened); });
+    // The idle connections have been closed for their silence and opened again.
+    PumpUntil([&] { return reopened.load() >= 16; });
+    const int BATCHES = 10;
+    int stored = 0;
+    for (int i = 0; i < BATCHES; ++i) {
+        std::string name = "good" + std::to_string(i);
+        AsPeer([&] { SendBatchOn(ConnectToPort(2904), name); });
+        if (fs::exists(store() / name) && ReadWholeFile(store() / name) == "x") ++stored;
     }
-    std::atomic<int> step{0};
-    std::vector<int> closedAt(WAITING + 1, -1);
-    std::thread peer([&] {
-        // The connection beyond the cap is closed before any waiting one.
-        SOCKET beyond = ConnectToPort(2904);
-        closedAt[WAITING] = ClosedByReceiver(beyond) ? step.fetch_add(1) : -1;
-        closesocket(beyond);
-        for (int i = 0; i < WAITING; ++i) closedAt[i] = ClosedByReceiver(silent[i]) ? step.fetch_add(1) : -1;
-        for (SOCKET s : silent) closesocket(s);
-        step.store(100);
-    });
-    bool ended = PumpUntil([&] { return step.load() >= 100; });
-    peer.join();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(closedAt[WAITING], 0);
-    for (int i = 0; i < WAITING; ++i) EXPECT_GT(closedAt[i], 0) << "connection " << i;
+    stop.store(true);
+    for (std::thread& t : idle) t.join();
+    EXPECT_EQ(stored, BATCHES);
+    EXPECT_GE(reopened.load(), 16);
     EXPECT_TRUE(Boxes().empty());
-    Receive("Version:3.0\nTotal:1" + FileRecord(1, "after", "/") + "a", COMPLETE);
+}
+
+// With the set full, the oldest idle connection makes room for the next one; the
+// others wait on, and still send their batches.
+TEST_F(Receiver, EvictsTheOldestIdleConnectionWhenTheSetIsFull) {
+    TuningOverride tuning;
+    transferTuning.waitingConnectionsMax = 3;
+    SetOpeningHeaderTimeout(60000);
+    // Connections of earlier tests have left the set.
+    ASSERT_TRUE(PumpUntil([] { return WaitingCount() == 0; }));
+    SOCKET oldest = ConnectFrom("127.0.0.20");
+    SOCKET second = ConnectFrom("127.0.0.21");
+    SOCKET third = ConnectFrom("127.0.0.22");
+    ASSERT_NE(oldest, INVALID_SOCKET);
+    ASSERT_NE(second, INVALID_SOCKET);
+    ASSERT_NE(third, INVALID_SOCKET);
+    bool oldestClosed = false;
+    AsPeer([&] {
+        SendBatchOn(ConnectToPort(2904), "newcomer");
+        oldestClosed = ClosedByReceiver(oldest);
+        closesocket(oldest);
+    });
+    EXPECT_TRUE(oldestClosed);
+    EXPECT_EQ(ReadWholeFile(store() / "newcomer"), "x");
+    AsPeer([&] { SendBatchOn(second, "second"); });
+    AsPeer([&] { SendBatchOn(third, "third"); });
+    EXPECT_EQ(ReadWholeFile(store() / "second"), "x");
+    EXPECT_EQ(ReadWholeFile(store() / "third"), "x");
+}
+
+// One address waits with at most two connections: its third evicts its own oldest,
+// and no other address's.
+TEST_F(Receiver, LetsOneSourceWaitWithTwoConnectionsAtMost) {
+    SetOpeningHeaderTimeout(60000);
+    SOCKET other = ConnectFrom("127.0.0.31");
+    SOCKET first = ConnectFrom("127.0.0.30");
+    SOCKET second = ConnectFrom("127.0.0.30");
+    SOCKET third = ConnectFrom("127.0.0.30");
+    ASSERT_NE(other, INVALID_SOCKET);
+    ASSERT_NE(first, INVALID_SOCKET);
+    ASSERT_NE(second, INVALID_SOCKET);
+    ASSERT_NE(third, INVALID_SOCKET);
+    bool firstClosed = false;
+    AsPeer([&] {
+        firstClosed = ClosedByReceiver(first);
+        closesocket(first);
+    });
+    EXPECT_TRUE(firstClosed);
+    const std::pair<SOCKET, const char*> waiting[] = {{second, "second"}, {third, "third"}, {other, "other"}};
+    for (const auto& [s, name] : waiting) {
+        SCOPED_TRACE(name);
+        AsPeer([&] { SendBatchOn(s, name); });
+        EXPECT_EQ(ReadWholeFile(store() / name), "x");
+    }
 }
 
 // The opening header has a few seconds in all, not per byte: a peer that trickles it
 // out a byte at a time is closed all the same.
 TEST_F(Receiver, ClosesAConnectionThatTricklesItsHeader) {
-    SetReceiverTimeouts(1000, 120000);
+    SetOpeningHeaderTimeout(1000);
     std::atomic<bool> closed{false};
     std::thread peer([&] {
         SOCKET s = ConnectToPort(2904);
@@ -656,7 +769,8 @@ TEST_F(Receiver, ClosesAConnectionThatTricklesItsHeader) {
 }
 
 TEST_F(Receiver, EndsAStreamThatFallsSilentLikeABrokenOne) {
-    SetReceiverTimeouts(5000, 300);
+    TuningOverride tuning;
+    transferTuning.floorWindowMs = 300;
     std::atomic<bool> done{false};
     bool wasClosed = false;
     std::thread peer([&] {
@@ -672,6 +786,56 @@ TEST_F(Receiver, EndsAStreamThatFallsSilentLikeABrokenOne) {
     EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
     EXPECT_TRUE(wasClosed);
     EXPECT_EQ(ReadWholeFile(store() / "part"), "0123");
+}
+
+// A stream must keep moving: one byte every 100 ms after a valid header is far below
+// the floor (shrunk here to 1 KiB a second), and the receiver ends the stream like a
+// broken one instead of waiting on it.
+TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
+    TuningOverride tuning;
+    transferTuning.floorBytes = 1024;
+    transferTuning.floorWindowMs = 1000;
+    ASSERT_FALSE(appState.receiving.load());
+    std::atomic<bool> closed{false};
+    bool stored = false;
+    AsPeer([&] {
+        SOCKET s = ConnectToPort(2904);
+        SendBytes(s, "Version:3.0\nTotal:100000" + FileRecord(100000, "slow", "/") + std::string(2000, 's'));
+        // The stream is being stored before it slows down.
+        for (int i = 0; i < 2000 && !stored; ++i, Sleep(10)) stored = appState.receiving.load();
+        DWORD wait = 100;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+        // At most 60 s of trickle: a byte, then a look whether the receiver closed.
+        for (int i = 0; i < 600 && !closed.load(); ++i) {
+            if (!SendBytes(s, "s")) closed.store(true);
+            char byte;
+            if (!closed.load() && (recv(s, &byte, 1, 0) >= 0 || WSAGetLastError() != WSAETIMEDOUT))
+                closed.store(true);
+        }
+        closesocket(s);
+    });
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(closed.load());
+    EXPECT_EQ(ControlText(IDC_STATUS).rfind(NOT_ALL, 0), 0u) << Narrow(ControlText(IDC_STATUS));
+}
+
+// A listening socket that cannot be made is reported as that, not as a failed bind.
+TEST_F(Receiver, ReportsAListeningSocketThatCannotBeMade) {
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SOCKET ? 24 /* EMFILE */ : 0; });
+    std::atomic<bool> ended{false};
+    std::thread listening([&] {
+        ListenThread(nullptr);
+        ended.store(true);
+    });
+    bool shown = PumpUntil([&] { return ended.load(); });
+    listening.join();
+    platform_testing::SetFaultHook(nullptr);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, L"Error!");
+    EXPECT_EQ(Boxes()[0].text, L"Error socket 10024\n");
+    EXPECT_EQ(ControlText(IDC_STATUS), L"Cannot start server");
 }
 
 }  // namespace
