@@ -29,6 +29,9 @@ constexpr int IPPROTO_UDP = 17;
 constexpr int SOL_SOCKET = 1;
 constexpr int SO_REUSEADDR = 2;
 constexpr int SO_RCVTIMEO = 20;
+// Milliseconds (a DWORD), as SO_RCVTIMEO. Here it also bounds connect: a connect that
+// has not completed when it runs out fails with WSAETIMEDOUT, as Linux does.
+constexpr int SO_SNDTIMEO = 21;
 constexpr int IP_MULTICAST_IF = 32;
 constexpr int IP_MULTICAST_TTL = 33;
 constexpr int IP_MULTICAST_LOOP = 34;
@@ -82,6 +85,14 @@ typedef sockaddr_in SOCKADDR_IN;
 struct ip_mreq {
     in_addr imr_multiaddr;
     in_addr imr_interface;
+};
+// The membership (IP_ADD_MEMBERSHIP, IP_DROP_MEMBERSHIP) and the sending interface
+// (IP_MULTICAST_IF) chosen by interface index: an address can stand for several
+// interfaces, an index for one. imr_address is the source address of what is sent.
+struct ip_mreqn {
+    in_addr imr_multiaddr;
+    in_addr imr_address;
+    int imr_ifindex;
 };
 
 #define MAKEWORD(low, high) ((WORD)(((BYTE)(low)) | ((WORD)((BYTE)(high))) << 8))
