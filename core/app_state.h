@@ -45,6 +45,9 @@ struct AppState {
     std::vector<SOCKADDR_IN> multicastTargets;
     std::vector<std::string> selection;  // chosen full paths; user-interface thread only
     std::vector<SOCKET> discoverySockets;
+    // The interface index of each discovery socket, beside discoverySockets: the
+    // membership and the sending interface are chosen by it, not by the address.
+    std::vector<DWORD> discoveryInterfaces;
 };
 
 extern AppState appState;

@@ -2,7 +2,9 @@
 // 2904, not to the adapter's address: on Linux a socket bound to a unicast address hears
 // no group datagrams. The membership says on which adapter it hears (with
 // IP_MULTICAST_ALL off it hears only its own memberships, so only datagrams arriving on
-// its adapter), and IP_MULTICAST_IF says through which it sends.
+// its adapter), and IP_MULTICAST_IF says through which it sends. Both name the adapter
+// by its interface index: two adapters may share one address, and an address would name
+// the first of them for both.
 #include "discovery/discovery.h"
 
 #include <cstdio>
@@ -14,11 +16,11 @@
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "discovery/adapter_list.h"
+#include "discovery/answer_pool.h"
 #include "discovery/datagram.h"
 #include "platform/winsock.h"
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
-#include "transfer/address_announcement.h"
 
 namespace {
 
@@ -46,14 +48,19 @@ void PrintSetUpError(const char* format, const char* address) {
     std::fflush(stdout);
 }
 
-// The steps that make s the adapter's discovery socket; false after printing the
-// failure's message.
-bool SetUpSocket(SOCKET s, const char* addressText) {
-    uint32_t adapter = inet_addr(addressText);
-    ip_mreq membership{};
+// The group on the interface of that index, sending from its address.
+ip_mreqn Membership(uint32_t adapter, DWORD index) {
+    ip_mreqn membership{};
     membership.imr_multiaddr.s_addr = inet_addr(GROUP_ADDRESS);
-    membership.imr_interface.s_addr = adapter;
-    in_addr sendingInterface{adapter};
+    membership.imr_address.s_addr = adapter;
+    membership.imr_ifindex = int(index);
+    return membership;
+}
+
+// The steps that make s the discovery socket of the adapter with that address and
+// interface index; false after printing the failure's message.
+bool SetUpSocket(SOCKET s, const char* addressText, DWORD index) {
+    const ip_mreqn membership = Membership(inet_addr(addressText), index);
     SOCKADDR_IN group = SocketAddress(inet_addr(GROUP_ADDRESS));
 
     if (!SetIntegerOption(s, SOL_SOCKET, SO_REUSEADDR, 1)) {
@@ -73,8 +80,8 @@ bool SetUpSocket(SOCKET s, const char* addressText) {
         PrintSetUpError("Add membership error (%d) on %s", addressText);
         return false;
     }
-    if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&sendingInterface),
-                   sizeof sendingInterface) == SOCKET_ERROR ||
+    if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&membership), sizeof membership) ==
+            SOCKET_ERROR ||
         !SetIntegerOption(s, IPPROTO_IP, IP_MULTICAST_TTL, MULTICAST_TTL) ||
         !SetIntegerOption(s, IPPROTO_IP, IP_MULTICAST_LOOP, 1)) {
         PrintSetUpError("Multicast error (%d) on %s", addressText);
@@ -98,7 +105,9 @@ void StartReceiver(int index, SOCKET s) {
 // The main dialog's "Recepient IP:" box, also while a selection dialog is open.
 HWND RecipientBox() { return GetDlgItem(appState.mainWindow.load(), IDC_RECIPIENT); }
 
-void ActOnDatagram(const DiscoveryReading& reading, const char* sender) {
+void ActOnDatagram(const DiscoveryReading& reading, in_addr from) {
+    char sender[16];
+    inet_ntoa_r(from, sender);
     if (reading.message == "notify") {
         HWND box = RecipientBox();
         if (GetWindowTextLengthW(box) == 0) SetWindowTextW(box, Widen(sender).c_str());
@@ -107,33 +116,37 @@ void ActOnDatagram(const DiscoveryReading& reading, const char* sender) {
     } else {
         return;
     }
-    AnnounceAddress(sender, false);
+    QueueAnswer(from);
 }
 
 }  // namespace
 
+// One socket per interface that has an address: two interfaces that share an address
+// each get their own (a list that names one interface twice gives it one).
 void StartDiscovery() {
+    StartAnswers();
     PIP_ADAPTER_INFO list = TakeAdapterList();
     if (list == nullptr) return;
-    std::vector<std::string> taken;
+    std::vector<DWORD> taken;
     for (const IP_ADAPTER_INFO* adapter = list; adapter != nullptr; adapter = adapter->Next) {
         const char* address = adapter->IpAddressList.IpAddress.String;
         if (std::strlen(address) <= 7 || std::strcmp(address, "0.0.0.0") == 0) continue;
         bool seen = false;
-        for (const std::string& t : taken) seen = seen || t == address;
+        for (DWORD t : taken) seen = seen || t == adapter->Index;
         if (seen) continue;
-        taken.push_back(address);
+        taken.push_back(adapter->Index);
 
         SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
         if (s == INVALID_SOCKET) {
             PrintSetUpError("Socket error (%d) on %s", address);
             continue;
         }
-        if (!SetUpSocket(s, address)) {
+        if (!SetUpSocket(s, address, adapter->Index)) {
             closesocket(s);
             continue;
         }
         appState.discoverySockets.push_back(s);
+        appState.discoveryInterfaces.push_back(adapter->Index);
         appState.multicastTargets.push_back(SocketAddress(inet_addr(GROUP_ADDRESS)));
         appState.localAddresses.push_back(SocketAddress(inet_addr(address)));
         StartReceiver(int(appState.discoverySockets.size()) - 1, s);
@@ -154,12 +167,13 @@ void SendDiscovery(const char* message) {
     }
 }
 
-// The three lists are emptied together, so their entries stay paired.
+// The lists are emptied together, so their entries stay paired. Answers still waiting
+// are dropped.
 void StopDiscovery() {
+    StopAnswers();
     for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
-        ip_mreq membership{};
-        membership.imr_multiaddr = appState.multicastTargets[i].sin_addr;
-        membership.imr_interface = appState.localAddresses[i].sin_addr;
+        const ip_mreqn membership =
+            Membership(appState.localAddresses[i].sin_addr.s_addr, appState.discoveryInterfaces[i]);
         setsockopt(appState.discoverySockets[i], IPPROTO_IP, IP_DROP_MEMBERSHIP,
                    reinterpret_cast<const char*>(&membership), sizeof membership);
         closesocket(appState.discoverySockets[i]);
@@ -167,6 +181,7 @@ void StopDiscovery() {
     appState.discoverySockets.clear();
     appState.multicastTargets.clear();
     appState.localAddresses.clear();
+    appState.discoveryInterfaces.clear();
 }
 
 // Once StopDiscovery has closed the socket, the receive fails (a receive blocked at that
@@ -184,9 +199,7 @@ DWORD DiscoveryReceiverThread(LPVOID parameter) {
         if (received == SOCKET_ERROR) return DWORD(-1);
         DiscoveryReading reading = ReadDiscoveryDatagram(bytes, size_t(received));
         if (!IsPeerDatagram(reading, appState.runId)) continue;
-        char sender[16];
-        inet_ntoa_r(from.sin_addr, sender);
-        ActOnDatagram(reading, sender);
+        ActOnDatagram(reading, from.sin_addr);
     }
 }
 

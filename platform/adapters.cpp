@@ -69,7 +69,8 @@ std::vector<Adapter> CurrentAdapters() {
             DWORD index = 1;
             for (const platform_testing::TestAdapter& given : *testAdapters) {
                 Adapter adapter;
-                adapter.index = index++;
+                adapter.index = given.index != 0 ? given.index : index;
+                ++index;
                 adapter.name = given.name;
                 adapter.addresses = given.addresses;
                 adapter.up = given.up;

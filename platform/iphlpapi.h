@@ -42,7 +42,7 @@ struct IP_ADAPTER_INFO {
     IP_ADAPTER_INFO* Next;
     char AdapterName[MAX_ADAPTER_NAME_LENGTH + 4];
     char Description[MAX_ADAPTER_DESCRIPTION_LENGTH + 4];
-    DWORD Index;
+    DWORD Index;  // the interface's index: what joins a group and sends on this interface alone
     UINT Type;
     UINT OperStatus;
     IP_ADDR_STRING IpAddressList;

@@ -1,7 +1,7 @@
 // The handheld's socket calls over POSIX sockets. The program's structures and
 // constants share the layout and the numbers of Linux's (sockaddr_in, ip_mreq,
 // SOL_SOCKET, SO_REUSEADDR, the multicast options), so most calls pass them through;
-// SO_RCVTIMEO is the exception (milliseconds there, a timeval here).
+// SO_RCVTIMEO and SO_SNDTIMEO are the exceptions (milliseconds there, a timeval here).
 //
 // winsock.h comes before the system headers: its constants are declared before the
 // system's macros of the same names exist. Below, the system's calls are always
@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,28 @@ struct SocketRecord {
     const int fd;
 };
 platform_internal::HandleTable<SocketRecord> sockets;
+
+int64_t MonotonicMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// When a connect on fd must have completed: its send timeout from now, or -1 for none.
+int64_t ConnectDeadline(int fd) {
+    timeval timeout{};
+    socklen_t size = sizeof timeout;
+    if (::getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, &size) != 0 || (timeout.tv_sec == 0 && timeout.tv_usec == 0))
+        return -1;
+    return MonotonicMilliseconds() + int64_t(timeout.tv_sec) * 1000 + timeout.tv_usec / 1000;
+}
+
+// A poll timeout that ends at deadline (-1: none).
+int MillisecondsUntil(int64_t deadline) {
+    if (deadline < 0) return -1;
+    int64_t left = deadline - MonotonicMilliseconds();
+    return left <= 0 ? 0 : int(left);
+}
 
 winsock::SOCKET Register(int fd) { return winsock::SOCKET(sockets.Add(std::make_shared<SocketRecord>(fd))); }
 
@@ -173,19 +196,24 @@ int getsockname(SOCKET s, sockaddr* address, int* length) {
 }
 
 // An interrupted connect goes on in the kernel; calling connect again would fail with
-// EALREADY, so the outcome is awaited and read from SO_ERROR instead.
+// EALREADY, so the outcome is awaited and read from SO_ERROR instead. A send timeout
+// (SO_SNDTIMEO) bounds the connect: the system's connect gives EINPROGRESS when it runs
+// out, and the wait after an interruption ends at the same deadline.
 int connect(SOCKET s, const sockaddr* address, int length) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
     if (Faulted(platform_testing::CALL_CONNECT)) return SOCKET_ERROR;
+    const int64_t deadline = ConnectDeadline(call.Fd());
     if (::connect(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) == 0)
         return 0;
+    if (errno == EINPROGRESS) return Fail(ETIMEDOUT);
     if (errno != EINTR) return Fail(errno);
     for (;;) {
         pollfd waiting{call.Fd(), POLLOUT, 0};
-        int ready = ::poll(&waiting, 1, -1);
+        int ready = ::poll(&waiting, 1, MillisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Fail(errno);
+        if (ready == 0) return Fail(ETIMEDOUT);
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(call.Fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Fail(errno);
@@ -257,12 +285,14 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
 int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
-    if (level == SOL_SOCKET && name == SO_RCVTIMEO) {
+    if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO)) {
         DWORD milliseconds = 0;
         if (value == nullptr || length < static_cast<int>(sizeof milliseconds)) return Fail(EINVAL);
         std::memcpy(&milliseconds, value, sizeof milliseconds);
         timeval timeout{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000) * 1000};
-        if (::setsockopt(call.Fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return Fail(errno);
+        if (::setsockopt(call.Fd(), SOL_SOCKET, name == SO_RCVTIMEO ? SO_RCVTIMEO : SO_SNDTIMEO, &timeout,
+                         sizeof timeout) != 0)
+            return Fail(errno);
         return 0;
     }
     if (::setsockopt(call.Fd(), level, name, value, static_cast<socklen_t>(length)) != 0) return Fail(errno);

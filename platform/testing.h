@@ -84,12 +84,15 @@ typedef std::function<bool(const std::wstring& link)> LinkOpener;
 void SetLinkOpener(LinkOpener opener);
 
 // An adapter of a test's own list, which GetAdaptersInfo then gives in place of the
-// system's interfaces, in the order given. No addresses: "0.0.0.0".
+// system's interfaces, in the order given. No addresses: "0.0.0.0". Index 0: the
+// adapter's place in the list, counted from 1; a test whose adapters must exist (to
+// join a group on them) gives a real interface's index.
 struct TestAdapter {
     std::string name;
     std::vector<std::string> addresses;
     bool up = true;
     bool loopback = false;
+    DWORD index = 0;
 };
 void SetTestAdapters(const std::vector<TestAdapter>& adapters);
 // Back to the system's interfaces.

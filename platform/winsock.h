@@ -35,6 +35,9 @@ constexpr int SO_LINGER = 13;
 // IPPROTO_TCP: how long, in milliseconds, sent bytes may stay unacknowledged (a
 // receiver that takes no data counts) before the connection fails with WSAETIMEDOUT.
 constexpr int TCP_USER_TIMEOUT = 18;
+// Milliseconds (a DWORD), as SO_RCVTIMEO. Here it also bounds connect: a connect that
+// has not completed when it runs out fails with WSAETIMEDOUT, as Linux does.
+constexpr int SO_SNDTIMEO = 21;
 constexpr int IP_MULTICAST_IF = 32;
 constexpr int IP_MULTICAST_TTL = 33;
 constexpr int IP_MULTICAST_LOOP = 34;
@@ -94,6 +97,14 @@ struct linger {
 struct ip_mreq {
     in_addr imr_multiaddr;
     in_addr imr_interface;
+};
+// The membership (IP_ADD_MEMBERSHIP, IP_DROP_MEMBERSHIP) and the sending interface
+// (IP_MULTICAST_IF) chosen by interface index: an address can stand for several
+// interfaces, an index for one. imr_address is the source address of what is sent.
+struct ip_mreqn {
+    in_addr imr_multiaddr;
+    in_addr imr_address;
+    int imr_ifindex;
 };
 
 #define MAKEWORD(low, high) ((WORD)(((BYTE)(low)) | ((WORD)((BYTE)(high))) << 8))

@@ -18,22 +18,34 @@ std::string OwnAddress() { return Narrow(AddressBoxText(appState.mainWindow.load
 }  // namespace
 
 int AnnounceAddress(const char* peer, bool overwrite) {
-    std::string own = OwnAddress();
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(TRANSFER_PORT);
     address.sin_addr.s_addr = inet_addr(peer);
     if (address.sin_addr.s_addr == INADDR_NONE && ResolveHostIPv4(peer, &address.sin_addr) != 0) {
-        closesocket(s);
         ShowError(FormatText(L"Invalid address %ls\n", Widen(peer).c_str()));
         return -1;
     }
-    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+    bool connecting = false;
+    int error = AnnounceAddressTo(address, overwrite, 0, &connecting);
+    if (error == 0) return 0;
+    ShowError(FormatText(L"Connect error %d\n", error));
+    return -1;
+}
+
+int AnnounceAddressTo(const SOCKADDR_IN& peer, bool overwrite, DWORD connectTimeoutMs, bool* connecting) {
+    *connecting = false;
+    std::string own = OwnAddress();
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return WSAGetLastError();
+    *connecting = true;
+    if (connectTimeoutMs != 0)
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&connectTimeoutMs),
+                   sizeof connectTimeoutMs);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == SOCKET_ERROR) {
         int error = WSAGetLastError();
         closesocket(s);
-        ShowError(FormatText(L"Connect error %d\n", error));
-        return -1;
+        return error;
     }
     // The whole stream in one send; a failure is not noticed: the peer reads whatever
     // part of it arrived.

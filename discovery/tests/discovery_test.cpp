@@ -12,7 +12,9 @@
 
 #include "core/app_state.h"
 #include "discovery/discovery.h"
+#include "discovery/tests/support/answer_tuning_override.h"
 #include "discovery/tests/support/discovery_fixture.h"
+#include "discovery/tests/support/test_peers.h"
 #include "platform/testing.h"
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
@@ -23,89 +25,28 @@ using platform_testing::TestAdapter;
 namespace {
 
 constexpr int32_t OWN_RUN_ID = 815;
-const char* const GROUP = "239.123.126.129";
 
-SOCKADDR_IN Address(const char* address, uint16_t port) {
-    SOCKADDR_IN a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = inet_addr(address);
-    return a;
-}
-
-std::string AddressText(const SOCKADDR_IN& a) {
-    char text[16];
-    return inet_ntoa_r(a.sin_addr, text);
-}
-
+// An adapter of the test's list on the loopback interface, whatever its name says: the
+// group is joined on a real interface's index.
 TestAdapter Adapter(const char* name, std::vector<std::string> addresses) {
-    return TestAdapter{name, addresses, true, false};
+    return TestAdapter{name, addresses, true, false, InterfaceIndex("lo")};
 }
-
-// Every announcement that reaches port 2904, as the bytes of each connection.
-class AnnouncementListener {
-public:
-    AnnouncementListener() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
-        SOCKADDR_IN any = Address("0.0.0.0", 2904);
-        EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
-        EXPECT_EQ(listen(listener_, 8), 0);
-        thread_ = std::thread([this] {
-            for (;;) {
-                SOCKET s = accept(listener_, nullptr, nullptr);
-                if (s == INVALID_SOCKET) return;
-                std::string bytes;
-                char piece[256];
-                int n;
-                while ((n = recv(s, piece, sizeof piece, 0)) > 0) bytes.append(piece, size_t(n));
-                closesocket(s);
-                std::lock_guard<std::mutex> hold(lock_);
-                streams_.push_back(bytes);
-            }
-        });
-    }
-    ~AnnouncementListener() {
-        closesocket(listener_);
-        thread_.join();
-    }
-    std::vector<std::string> Streams() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return streams_;
-    }
-    bool WaitFor(size_t count) {
-        return PumpUntil([&] { return Streams().size() >= count; });
-    }
-
-private:
-    SOCKET listener_;
-    std::thread thread_;
-    std::mutex lock_;
-    std::vector<std::string> streams_;
-};
 
 // A peer on the loopback adapter that sends datagrams to the group from its own address.
 void SendFromPeer(const char* peer, const std::string& bytes) {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-    SOCKADDR_IN from = Address(peer, 0);
-    ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
-    in_addr loopback{inet_addr("127.0.0.1")};
-    setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&loopback), sizeof loopback);
-    SOCKADDR_IN group = Address(GROUP, 2904);
-    EXPECT_EQ(sendto(s, bytes.data(), int(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&group), sizeof group),
-              int(bytes.size()));
+    SOCKET s = PeerSocket(peer, "127.0.0.1");
+    ASSERT_NE(s, INVALID_SOCKET);
+    EXPECT_TRUE(SendToGroup(s, bytes));
     closesocket(s);
 }
 
-std::string Datagram(const std::string& product, const std::string& message, const std::string& id) {
-    return std::string(15 - product.size(), ' ') + product + std::string(15 - message.size(), ' ') + message + id;
-}
 const std::string PEER_ID = "000000000004242";
 
 class Discovery : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Most tests here answer one peer several times in a row.
+        answerTuning.sourceIntervalMs = 0;
         MainWindow();
         ClearBoxes();
         // Written before the first receiver starts, as the program writes it, and never again.
@@ -123,6 +64,7 @@ protected:
         platform_testing::SetTestAdapters(adapters);
         return OutputOf([] { StartDiscovery(); });
     }
+    AnswerTuningOverride tuning_;
     std::vector<std::string> LocalAddresses() {
         std::vector<std::string> texts;
         for (const SOCKADDR_IN& a : appState.localAddresses) texts.push_back(AddressText(a));
@@ -137,8 +79,8 @@ TEST_F(Discovery, OpensOneSocketPerUsableAddress) {
         std::vector<std::string> sockets;  // their adapters' addresses, in order
         std::string output;
     } cases[] = {
-        {"two adapters with one address",
-         {Adapter("lo", {"127.0.0.1"}), Adapter("lo2", {"127.0.0.1"})},
+        {"one interface listed twice",
+         {Adapter("lo", {"127.0.0.1"}), Adapter("lo2", {"127.0.0.2"})},
          {"127.0.0.1"},
          ""},
         {"seven characters are too few", {Adapter("a", {"1.2.3.4"}), Adapter("b", {})}, {}, ""},
@@ -154,6 +96,7 @@ TEST_F(Discovery, OpensOneSocketPerUsableAddress) {
         EXPECT_EQ(LocalAddresses(), c.sockets);
         EXPECT_EQ(appState.discoverySockets.size(), c.sockets.size());
         EXPECT_EQ(appState.multicastTargets.size(), c.sockets.size());
+        EXPECT_EQ(appState.discoveryInterfaces, std::vector<DWORD>(c.sockets.size(), InterfaceIndex("lo")));
         for (const SOCKADDR_IN& target : appState.multicastTargets) {
             EXPECT_EQ(AddressText(target), GROUP);
             EXPECT_EQ(ntohs(target.sin_port), 2904);
@@ -168,22 +111,31 @@ TEST_F(Discovery, OpensOneSocketPerUsableAddress) {
 }
 
 // A failed set-up costs only its own adapter: the others get consecutive entries and
-// receivers of their own, each of which answers a peer's request.
+// receivers of their own, each of which answers a peer's request on its interface.
 TEST_F(Discovery, AFailedSetUpLeavesTheOtherAdapters) {
+    if (!OwnNetwork()) GTEST_SKIP() << "needs root in a network namespace of its own to add interfaces";
+    TestInterfaces interfaces;
+    ASSERT_TRUE(interfaces.Add("pcfail1", "10.78.1.1") && interfaces.Add("pcfail2", "10.78.2.1"));
     std::atomic<int> binds{0};
     platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
         return call == platform_testing::CALL_BIND && binds.fetch_add(1) == 1 ? EADDRINUSE : 0;
     });
-    std::string output =
-        Start({Adapter("lo", {"127.0.0.1"}), Adapter("lo2", {"127.0.0.2"}), Adapter("lo3", {"127.0.0.3"})});
+    std::string output = Start({Adapter("lo", {"127.0.0.1"}),
+                                TestAdapter{"pcfail1", {"10.78.1.1"}, true, false, InterfaceIndex("pcfail1")},
+                                TestAdapter{"pcfail2", {"10.78.2.1"}, true, false, InterfaceIndex("pcfail2")}});
     platform_testing::SetFaultHook(nullptr);
-    EXPECT_EQ(output, "Bind error (10048) on 127.0.0.2");
-    EXPECT_EQ(LocalAddresses(), (std::vector<std::string>{"127.0.0.1", "127.0.0.3"}));
+    EXPECT_EQ(output, "Bind error (10048) on 10.78.1.1");
+    EXPECT_EQ(LocalAddresses(), (std::vector<std::string>{"127.0.0.1", "10.78.2.1"}));
 
     AnnouncementListener listener;
     SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
-    EXPECT_TRUE(listener.WaitFor(2));
+    EXPECT_TRUE(listener.WaitFor(1));
     EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.5");
+    SOCKET peer = PeerSocket("10.78.2.1", "10.78.2.1");
+    EXPECT_TRUE(SendToGroup(peer, Datagram("PelicanCourier", "request", "000000000007777")));
+    closesocket(peer);
+    EXPECT_TRUE(listener.WaitFor(2));
+    EXPECT_EQ(ControlText(IDC_RECIPIENT), L"10.78.2.1");
 }
 
 // The test's own member of the group on the loopback adapter, with a receive that gives

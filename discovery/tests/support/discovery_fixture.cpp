@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -102,6 +103,21 @@ void AdapterTree::Add(const std::string& name, int index, Medium medium) {
     std::ofstream(root_ / name / "ifindex") << index << "\n";
     if (medium == WIRELESS) fs::create_directories(root_ / name / "wireless");
     if (medium == PHY80211) std::ofstream(root_ / name / "phy80211") << "";
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+bool OwnNetwork() { return geteuid() == 0 && std::getenv("PELICAN_NETWORK_GIVEN") == nullptr; }
+
+TestInterfaces::~TestInterfaces() {
+    for (const std::string& name : names_) Shell("ip link del " + name + " 2>/dev/null");
+}
+
+bool TestInterfaces::Add(const std::string& name, const std::string& address) {
+    names_.push_back(name);
+    return Shell("ip link add " + name + " type veth peer name " + name + "p") &&
+           Shell("ip addr add " + address + "/24 dev " + name) && Shell("ip link set " + name + " up") &&
+           Shell("ip link set " + name + "p up");
 }
 
 std::string OutputOf(const std::function<void()>& fn) {

@@ -40,6 +40,32 @@ private:
     std::filesystem::path root_;
 };
 
+// The system's index of the interface of that name in the test's namespace, 0 for none.
+unsigned InterfaceIndex(const std::string& name);
+
+// Runs a shell command; true when it exits with 0.
+bool Shell(const std::string& command);
+
+// True when the test program may change its network: it runs as root in a network
+// namespace of its own (platform/test_main.cpp). Tests that add interfaces skip without.
+bool OwnNetwork();
+
+// Interfaces of the test's namespace, each one end of a veth pair (both ends up, the
+// other end named NAME plus "p", without address) with one address on a /24, removed
+// again when the object goes. Multicast sent through one comes back to the sockets that
+// joined the group on it.
+class TestInterfaces {
+public:
+    TestInterfaces() = default;
+    ~TestInterfaces();
+    TestInterfaces(const TestInterfaces&) = delete;
+    TestInterfaces& operator=(const TestInterfaces&) = delete;
+    bool Add(const std::string& name, const std::string& address);
+
+private:
+    std::vector<std::string> names_;
+};
+
 // What fn printed to the standard output.
 std::string OutputOf(const std::function<void()>& fn);
 
