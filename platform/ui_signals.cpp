@@ -35,7 +35,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 int pipeOutput = -1;
 QSocketNotifier* watcher = nullptr;
 WORD endCommand = 0;
-bool ending = false;
+// The main window a signal has asked to end, while it is still the main window.
+HWND endingWindow = nullptr;
 
 void OnEndSignal(int number) {
     int saved = errno;
@@ -72,7 +73,7 @@ void EndMainWindow(int number) {
         return;
     }
     if (window->ended) return;
-    ending = true;
+    endingWindow = main;
     DismissMessageBoxes();
     EndModalDialogs(main);
     // Posted, as the menu's command arrives: the main window's handler hears it from its
@@ -112,7 +113,7 @@ void TakeSignal(int number) {
 
 }  // namespace
 
-bool EndingOnSignal() { return ending; }
+bool EndingOnSignal() { return endingWindow != nullptr && endingWindow == MainWindow(); }
 
 }  // namespace ui
 

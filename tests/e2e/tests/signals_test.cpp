@@ -1,6 +1,7 @@
 // The built program ends on SIGTERM, SIGINT and SIGHUP as it ends on Exit: with exit
 // code 0, after its main window has gone (its single-instance socket is removed then,
-// which a killed program leaves behind), also while an error box is up; and it takes the
+// which a killed program leaves behind), also while an error box is up and when more
+// signals follow the first (they do not cut its end short); and it takes the
 // signals without blocking any, so the programs it starts inherit no blocked mask.
 //
 // Each program runs in this test's own network namespace (test_main enters one as
@@ -166,6 +167,7 @@ struct Case {
     const char* name;
     int signal;
     bool errorBoxUp;
+    bool moreSignals = false;  // SIGHUP and SIGINT right behind it, as a session's end sends them
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -195,6 +197,8 @@ TEST_P(EndSignal, EndsTheProgramAsExitDoes) {
     EXPECT_TRUE(PipesCloseOnExec(run.pid));
 
     ASSERT_EQ(kill(run.pid, c.signal), 0);
+    if (c.moreSignals)
+        for (int s : {SIGHUP, SIGINT}) kill(run.pid, s);
     int exitCode = -1;
     bool ended = e2e::WaitFor(run.pid, END_SECONDS, &exitCode);
     if (port >= 0) close(port);
@@ -206,7 +210,9 @@ TEST_P(EndSignal, EndsTheProgramAsExitDoes) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal,
                          testing::Values(Case{"term", SIGTERM, false}, Case{"int", SIGINT, false},
                                          Case{"hup", SIGHUP, false}, Case{"term_over_box", SIGTERM, true},
-                                         Case{"int_over_box", SIGINT, true}, Case{"hup_over_box", SIGHUP, true}),
+                                         Case{"int_over_box", SIGINT, true}, Case{"hup_over_box", SIGHUP, true},
+                                         Case{"term_then_more", SIGTERM, false, true},
+                                         Case{"term_then_more_over_box", SIGTERM, true, true}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Started with SIGHUP ignored (nohup), the program leaves it ignored and still ends on
