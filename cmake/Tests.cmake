@@ -52,6 +52,8 @@ target_link_libraries(pelican_e2e_driver PRIVATE pelican_test_main pelican_shell
 pelican_warnings(pelican_e2e_driver)
 set_property(TEST tests_e2e_two_hosts_test tests_e2e_discovery_test APPEND PROPERTY
   ENVIRONMENT "PELICAN_E2E_DRIVER=$<TARGET_FILE:pelican_e2e_driver>")
+# The signals test runs the built program itself.
+set_property(TEST tests_e2e_signals_test APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
 
 # The include check itself: it passes a folder that keeps to its layout and refuses one
 # that includes Qt, a Linux header or a folder above it.

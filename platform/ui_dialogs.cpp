@@ -31,6 +31,7 @@ std::map<uintptr_t, std::shared_ptr<Window>> windows;
 // End codes of dialogs that have ended, kept for tests (handles are never reused).
 std::map<uintptr_t, INT_PTR> endCodes;
 HWND mainWindow = nullptr;
+bool hadMainWindow = false;
 platform_testing::DialogHook dialogHook;
 
 class DialogWidget : public QWidget {
@@ -176,6 +177,8 @@ std::vector<std::shared_ptr<Window>> ChildrenOf(HWND dialog) {
 }
 
 HWND MainWindow() { return mainWindow; }
+
+bool HadMainWindow() { return hadMainWindow; }
 
 std::vector<std::shared_ptr<Window>> AllDialogs() {
     std::vector<std::shared_ptr<Window>> dialogs;
@@ -335,6 +338,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
 
     if (ownerWindow == nullptr && mainWindow == nullptr) {
         mainWindow = handle;
+        hadMainWindow = true;
         StartInstanceServer(*dialog, caption.toStdWString());
     }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,9 @@ bool RunOnUiThread(const std::function<void()>& work);
 // without bound. Returns false, without queueing work, when there is no
 // user-interface thread or the program is shutting down.
 bool PostToUiThread(std::function<void()> work);
+// Takes one of limit places counted by taken, or none when all are taken; the check and
+// the taking are one step, so threads that take at once never hold more than limit.
+bool TakePlace(std::atomic<int>& taken, int limit);
 // From now on calls from other threads return at once instead of waiting.
 void BeginShutdown();
 
@@ -148,7 +152,13 @@ std::shared_ptr<Window> NewWindow(WindowKind kind, QWidget* widget, HWND parent)
 void ForgetWindow(HWND handle);
 // The controls of a dialog, in creation order.
 std::vector<std::shared_ptr<Window>> ChildrenOf(HWND dialog);
+// The first top-level dialog, while it lives (the program's main window).
 HWND MainWindow();
+// A main window has been made (it may have gone since).
+bool HadMainWindow();
+// A signal has asked the main window to end (ui_signals.cpp): message boxes are no
+// longer shown from then on.
+bool EndingOnSignal();
 // Every live dialog, in creation order.
 std::vector<std::shared_ptr<Window>> AllDialogs();
 std::shared_ptr<Window> WindowOfWidget(const QWidget* widget);

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <cstdio>
+
 #include "platform/testing.h"
 #include "platform/ui_internal.h"
 
@@ -16,6 +18,12 @@ int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (answerer) {
         platform_testing::MessageBoxAnswerer answer = answerer;
         return answer(owner, body, title, type);
+    }
+    // The program is ending on a signal: a box now would hold its end up until someone
+    // dismissed it, so its text goes to the standard error instead.
+    if (ui::EndingOnSignal()) {
+        std::fprintf(stderr, "%ls: %ls\n", title.c_str(), body.c_str());
+        return IDOK;
     }
     std::shared_ptr<ui::Window> ownerWindow = ui::FindWindow(owner);
     QWidget* parent = ownerWindow != nullptr ? ownerWindow->widget.data() : nullptr;

@@ -119,8 +119,7 @@ bool PostToUiThread(std::function<void()> work) {
     }
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr || shuttingDown) return false;
-    if (postedCalls.load() >= MAX_POSTED_CALLS) return RunOnUiThread(work);
-    postedCalls.fetch_add(1);
+    if (!TakePlace(postedCalls, MAX_POSTED_CALLS)) return RunOnUiThread(work);
     auto call = std::make_shared<PendingCall>();
     call->work = [body = std::move(work)] {
         postedCalls.fetch_sub(1);
@@ -128,6 +127,13 @@ bool PostToUiThread(std::function<void()> work) {
     };
     Enqueue(application, call);
     return true;
+}
+
+bool TakePlace(std::atomic<int>& taken, int limit) {
+    int now = taken.load();
+    while (now < limit)
+        if (taken.compare_exchange_weak(now, now + 1)) return true;
+    return false;
 }
 
 bool RunOnUiThread(const std::function<void()>& work) {

@@ -106,6 +106,21 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 // (IDOK). The owner may be null or a window that is gone.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
+// From this call on, SIGTERM, SIGINT and SIGHUP (a session that ends, Ctrl+C in a
+// terminal) end the main window as its user would: the message boxes that are up are
+// dismissed (their calls return IDOK), modal dialogs above the main window end with
+// IDCANCEL, and the main window then receives WM_COMMAND with command in the low half
+// and 0, as its menu sends it. From then on no message box is shown: its text goes to
+// the standard error and the call returns IDOK. A further signal while the main window
+// still runs does the same again; once it has ended, signals are ignored, so that the
+// program's clean-up after its main dialog runs to its end. Before any main window
+// exists, a signal ends the process as it would without this call, and a signal the
+// process was started with ignored (nohup) stays ignored. No signal is ever blocked, so
+// processes that the program starts inherit no blocked mask. A later call only changes
+// the command. FALSE when the signals could not be taken (they then end the process, as
+// before).
+BOOL EndMainWindowOnSignals(WORD command);
+
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 #define SM_CXDLGFRAME 7

@@ -36,6 +36,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         return 0;
     }
 
+    // A session that ends or Ctrl+C in a terminal ends the program as Exit does, with
+    // the same clean-up after the main dialog.
+    EndMainWindowOnSignals(IDM_EXIT);
+
     appState.backlightEvent = CreateEventW(nullptr, FALSE, FALSE, L"BackLightChangeEvent");
     appState.instance = instance;
 

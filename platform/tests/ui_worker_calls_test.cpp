@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/testing.h"
+#include "platform/ui_internal.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -126,6 +129,39 @@ TEST_F(WorkerCalls, PostedCallOnDestroyedWindowDoesNothing) {
     platform_testing::PumpFor(20);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_FALSE(IsWindow(progress));
+}
+
+// The queue's places for posted calls: many threads that take them at the same moment,
+// round after round, never hold more than there are, and always all of them.
+TEST(PostedCallPlaces, ThreadsTakingAtOnceNeverHoldMoreThanTheLimit) {
+    constexpr int THREADS = 16;
+    constexpr int TRIES_PER_THREAD = 2;
+    constexpr int ROUNDS = 2000;
+    constexpr int LIMIT = 3;
+    std::atomic<int> taken{0};
+    std::atomic<int> granted{0};
+    std::atomic<int> wrongRounds{0};
+    int phase = 0;
+    // Runs between phases, when every thread waits: after a round's takes, check and reset.
+    auto between = [&]() noexcept {
+        if (phase++ % 2 == 0) return;
+        if (granted.load() != LIMIT || taken.load() != LIMIT) ++wrongRounds;
+        granted = 0;
+        taken = 0;
+    };
+    std::barrier sync(THREADS, between);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < ROUNDS; ++round) {
+                sync.arrive_and_wait();
+                for (int i = 0; i < TRIES_PER_THREAD; ++i)
+                    if (ui::TakePlace(taken, LIMIT)) ++granted;
+                sync.arrive_and_wait();
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrongRounds.load(), 0) << "rounds in which more (or fewer) than " << LIMIT << " places were taken";
 }
 
 }  // namespace
