@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/internal_faults.h"
 
@@ -86,11 +87,10 @@ using platform_testing::Syscall;
 using platform_testing::SyscallBend;
 
 struct BendState {
-    bool active = false;
-    SyscallBend bend;
-    int calls = 0;    // calls seen since the bend
-    int bent = 0;     // of them changed
-    int blocked = 0;  // waiting in BLOCK now
+    std::vector<SyscallBend> bends;  // the later one decides a call both cover
+    int calls = 0;                   // calls seen since the first bend
+    int bent = 0;                    // of them changed
+    int blocked = 0;                 // waiting in BLOCK now
 };
 
 std::mutex bendLock;
@@ -103,20 +103,28 @@ std::map<int, unsigned> shutdowns;
 unsigned releases = 0;
 
 // What this call of the given system call must do: nothing when it is not bent.
-bool TakeBend(Syscall call, SyscallBend& bend) {
-    std::lock_guard<std::mutex> guard(bendLock);
-    BendState& state = bends[call];
-    if (!state.active) return false;
-    int index = ++state.calls - state.bend.first;
+bool Covers(const SyscallBend& bend, int call) {
+    int index = call - bend.first;
     if (index < 0) return false;
-    if (state.bend.alternate) {
+    if (bend.alternate) {
         if (index % 2 != 0) return false;
         index /= 2;
     }
-    if (state.bend.times != 0 && index >= state.bend.times) return false;
-    ++state.bent;
-    bend = state.bend;
-    return true;
+    return bend.times == 0 || index < bend.times;
+}
+
+bool TakeBend(Syscall call, SyscallBend& bend) {
+    std::lock_guard<std::mutex> guard(bendLock);
+    BendState& state = bends[call];
+    if (state.bends.empty()) return false;
+    int number = ++state.calls;
+    for (auto later = state.bends.rbegin(); later != state.bends.rend(); ++later) {
+        if (!Covers(*later, number)) continue;
+        ++state.bent;
+        bend = *later;
+        return true;
+    }
+    return false;
 }
 
 void WaitUntilStopped(Syscall call, int fd) {
@@ -228,10 +236,7 @@ void BendSyscall(Syscall call, const SyscallBend& bend) {
     if (call < 0 || call >= SYSCALL_COUNT) return;
     {
         std::lock_guard<std::mutex> guard(bendLock);
-        BendState& state = bends[call];
-        state.active = true;
-        state.bend = bend;
-        state.calls = state.bent = 0;
+        bends[call].bends.push_back(bend);
     }
     Replace(call, true);
     sys.shutdown.Replace(WatchedShutdown);
@@ -242,7 +247,7 @@ void StraightenSyscalls() {
     {
         std::lock_guard<std::mutex> guard(bendLock);
         for (BendState& state : bends) {
-            state.active = false;
+            state.bends.clear();
             state.calls = state.bent = 0;
         }
         ++releases;

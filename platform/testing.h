@@ -95,15 +95,16 @@ struct SyscallBend {
     Kind kind = FAIL;
     int error = EINTR;
     size_t count = 1;
-    // Which calls, counted from the bend on: from the first-th (1 is the next call),
-    // times of them (0: every one from there). alternate bends every other call from
-    // the first, the real call going through between, so "every recv fails once with
-    // EINTR" is {FAIL, EINTR, 1, 1, 0, true}.
+    // Which calls, counted from the call's first bend on: from the first-th (1 is the
+    // next call), times of them (0: every one from there). alternate bends every other
+    // call from the first, the real call going through between, so "every recv fails
+    // once with EINTR" is {FAIL, EINTR, 1, 1, 0, true}.
     int first = 1;
     int times = 1;
     bool alternate = false;
 };
-// Replaces the call's bend, if it had one, and starts counting its calls anew.
+// Adds a bend to the call; of two bends that cover one call, the later one decides
+// ("every send short, the 4th fails": the short counts first, then the failure).
 void BendSyscall(Syscall call, const SyscallBend& bend);
 // Every call is the system's own again; blocked calls are released.
 void StraightenSyscalls();
