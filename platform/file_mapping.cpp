@@ -37,7 +37,7 @@ int ReopenForMapping(int fd, bool writable) {
     int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int own;
     do {
-        own = ::open(path.c_str(), flags);
+        own = sys.open(path.c_str(), flags, 0);
     } while (own < 0 && errno == EINTR);
     return own;
 }
@@ -46,7 +46,7 @@ int ReopenForMapping(int fd, bool writable) {
 int TruncateTo(int fd, int64_t size) {
     int result;
     do {
-        result = ::ftruncate(fd, off_t(size));
+        result = sys.ftruncate(fd, off_t(size));
     } while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
 }
@@ -78,7 +78,7 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maximumSizeHi
         return nullptr;
     }
     if (int error = writable && size > 0 ? TruncateTo(own, size) : 0) {
-        ::close(own);
+        sys.close(own);
         FailWith(error);
         return nullptr;
     }
@@ -88,7 +88,7 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maximumSizeHi
     }
     if (size == 0) {
         // Nothing to map: the handheld refuses an empty mapping too.
-        ::close(own);
+        sys.close(own);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -30,7 +30,7 @@ void FailWith(int error) { SetLastError(SystemErrorOf(error)); }
 int OpenPath(const char* path, int flags) {
     int fd;
     do {
-        fd = ::open(path, flags, 0666);
+        fd = sys.open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -95,7 +95,7 @@ BOOL CreateDirectoryA(LPCSTR path, void*) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (::mkdir(path, 0777) != 0) {
+    if (sys.mkdir(path, 0777) != 0) {
         FailWith(errno);  // EEXIST gives ERROR_ALREADY_EXISTS
         return FALSE;
     }
@@ -229,8 +229,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
     int64_t size = 0;
     if (!writes) {
         struct stat status;
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !ClearNonBlocking(fd)) {
-            ::close(fd);
+        if (sys.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !ClearNonBlocking(fd)) {
+            sys.close(fd);
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
@@ -268,7 +268,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void*) {
     char* out = static_cast<char*>(buffer);
     DWORD done = 0;
     while (done < toRead) {
-        ssize_t got = ::read(record->fd, out + done, toRead - done);
+        ssize_t got = sys.read(record->fd, out + done, toRead - done);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             if (read != nullptr) *read = done;
@@ -297,8 +297,8 @@ BOOL WriteWhole(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset,
     const char* in = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < toWrite) {
-        ssize_t put = offset < 0 ? ::write(record->fd, in + done, toWrite - done)
-                                 : ::pwrite(record->fd, in + done, toWrite - done, off_t(offset) + off_t(done));
+        ssize_t put = offset < 0 ? sys.write(record->fd, in + done, toWrite - done)
+                                 : sys.pwrite(record->fd, in + done, toWrite - done, off_t(offset) + off_t(done));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             if (written != nullptr) *written = done;
@@ -321,7 +321,7 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
     HandleRecordPtr record = platform_internal::RecordOf(file, platform_internal::HANDLE_FILE);
     if (record == nullptr || information == nullptr) return FALSE;
     struct stat status;
-    if (::fstat(record->fd, &status) != 0) {
+    if (sys.fstat(record->fd, &status) != 0) {
         FailWith(errno);
         return FALSE;
     }

@@ -26,7 +26,7 @@ thread_local int releaseError = 0;
 uintptr_t NewHandleNumber() { return handleCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void CloseDescriptor(int fd) {
-    if (::close(fd) != 0 && errno != EINTR) releaseError = errno;
+    if (sys.close(fd) != 0 && errno != EINTR) releaseError = errno;
 }
 
 HandleRecord::~HandleRecord() {

@@ -1,12 +1,13 @@
 // What the layer's own files share about failing calls: the test's fault hook, the
-// mapping of errno to the handheld's error numbers, the adapter tree's root, and the
-// unattended-mode hook.
+// table of system calls (as sys), the mapping of errno to the handheld's error numbers,
+// the adapter tree's root, and the unattended-mode hook.
 // Only files of the layer include this.
 #pragma once
 
 #include <atomic>
 #include <string>
 
+#include "platform/internal_syscalls.h"
 #include "platform/testing.h"
 #include "platform/windef.h"
 
@@ -32,3 +33,6 @@ void UnattendedModeChanged(bool on);
 std::string NetClassRoot();
 
 }  // namespace platform_internal
+
+// Every system call of the layer's files goes through the table: sys.send(...).
+using platform_internal::sys;

@@ -144,7 +144,7 @@ int WSAGetLastError() { return lastSocketError; }
 
 SOCKET socket(int family, int type, int protocol) {
     if (Faulted(platform_testing::CALL_SOCKET)) return INVALID_SOCKET;
-    int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    int fd = sys.socket(family, type | SOCK_CLOEXEC, protocol);
     if (fd < 0) return Fail(errno);
     return Register(fd);
 }
@@ -153,7 +153,7 @@ int bind(SOCKET s, const sockaddr* address, int length) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
     if (Faulted(platform_testing::CALL_BIND)) return SOCKET_ERROR;
-    if (::bind(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) != 0)
+    if (sys.bind(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) != 0)
         return Fail(errno);
     return 0;
 }
@@ -161,7 +161,7 @@ int bind(SOCKET s, const sockaddr* address, int length) {
 int listen(SOCKET s, int backlog) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
-    if (::listen(call.Fd(), backlog) != 0) return Fail(errno);
+    if (sys.listen(call.Fd(), backlog) != 0) return Fail(errno);
     return 0;
 }
 
@@ -174,7 +174,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     socklen_t size = length != nullptr ? static_cast<socklen_t>(*length) : 0;
     int fd;
     do {
-        fd = ::accept4(call.Fd(), reinterpret_cast<::sockaddr*>(address), length != nullptr ? &size : nullptr,
+        fd = sys.accept4(call.Fd(), reinterpret_cast<::sockaddr*>(address), length != nullptr ? &size : nullptr,
                        SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
@@ -204,13 +204,13 @@ int connect(SOCKET s, const sockaddr* address, int length) {
     if (call.Refused()) return Fail(EBADF);
     if (Faulted(platform_testing::CALL_CONNECT)) return SOCKET_ERROR;
     const int64_t deadline = ConnectDeadline(call.Fd());
-    if (::connect(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) == 0)
+    if (sys.connect(call.Fd(), reinterpret_cast<const ::sockaddr*>(address), static_cast<socklen_t>(length)) == 0)
         return 0;
     if (errno == EINPROGRESS) return Fail(ETIMEDOUT);
     if (errno != EINTR) return Fail(errno);
     for (;;) {
         pollfd waiting{call.Fd(), POLLOUT, 0};
-        int ready = ::poll(&waiting, 1, MillisecondsUntil(deadline));
+        int ready = sys.poll(&waiting, 1, MillisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Fail(errno);
         if (ready == 0) return Fail(ETIMEDOUT);
@@ -231,7 +231,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     if (length < 0) return Fail(EINVAL);
     int done = 0;
     while (done < length) {
-        ssize_t sent = ::send(call.Fd(), buffer + done, static_cast<size_t>(length - done), flags | MSG_NOSIGNAL);
+        ssize_t sent = sys.send(call.Fd(), buffer + done, static_cast<size_t>(length - done), flags | MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0) return Fail(errno);
         done += static_cast<int>(sent);
@@ -246,7 +246,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     if (length < 0) return Fail(EINVAL);
     ssize_t got;
     do {
-        got = ::recv(call.Fd(), buffer, static_cast<size_t>(length), flags);
+        got = sys.recv(call.Fd(), buffer, static_cast<size_t>(length), flags);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return Fail(errno);
     return static_cast<int>(got);
@@ -259,7 +259,7 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     if (length < 0) return Fail(EINVAL);
     ssize_t sent;
     do {
-        sent = ::sendto(call.Fd(), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+        sent = sys.sendto(call.Fd(), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
                         reinterpret_cast<const ::sockaddr*>(to), static_cast<socklen_t>(toLength));
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) return Fail(errno);
@@ -273,7 +273,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     socklen_t size = fromLength != nullptr ? static_cast<socklen_t>(*fromLength) : 0;
     ssize_t got;
     do {
-        got = ::recvfrom(call.Fd(), buffer, static_cast<size_t>(length), flags, reinterpret_cast<::sockaddr*>(from),
+        got = sys.recvfrom(call.Fd(), buffer, static_cast<size_t>(length), flags, reinterpret_cast<::sockaddr*>(from),
                          fromLength != nullptr ? &size : nullptr);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return Fail(errno);
@@ -302,7 +302,7 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
 int shutdown(SOCKET s, int how) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
-    if (::shutdown(call.Fd(), how) != 0) return Fail(errno);
+    if (sys.shutdown(call.Fd(), how) != 0) return Fail(errno);
     return 0;
 }
 
@@ -322,7 +322,7 @@ int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
 int closesocket(SOCKET s) {
     std::shared_ptr<SocketRecord> record = sockets.Remove(uintptr_t(s));
     if (record == nullptr) return Fail(ENOTSOCK);  // closed already, or never open
-    ::shutdown(record->fd, SHUT_RDWR);             // fails harmlessly on a socket that never connected
+    sys.shutdown(record->fd, SHUT_RDWR);             // fails harmlessly on a socket that never connected
     if (int error = platform_internal::DropRecord(std::move(record))) return Fail(error);
     return 0;
 }

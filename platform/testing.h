@@ -1,8 +1,11 @@
 // What tests need of the layer: answering message boxes, acting inside modal dialogs,
-// letting the user-interface thread run, and making platform calls fail on demand.
+// letting the user-interface thread run, and making platform and system calls fail on
+// demand.
 // The program itself never calls these.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +64,57 @@ enum PlatformCall {
 };
 typedef std::function<int(PlatformCall call)> FaultHook;
 void SetFaultHook(FaultHook hook);
+
+// System calls that a test can bend. The fault hook fails one of the layer's calls
+// before it starts; a bend acts on the system call under it, inside the layer's loops,
+// so a test reaches the branches that continue a short count, retry an interrupted
+// call or wait for a peer. A bend lasts until StraightenSyscalls.
+enum Syscall {
+    SYSCALL_OPEN,
+    SYSCALL_READ,
+    SYSCALL_WRITE,
+    SYSCALL_PWRITE,
+    SYSCALL_ACCEPT,
+    SYSCALL_CONNECT,
+    SYSCALL_POLL,
+    SYSCALL_SEND,
+    SYSCALL_RECV,
+    SYSCALL_COUNT
+};
+struct SyscallBend {
+    enum Kind {
+        // The call is made for at most count bytes (read, write, pwrite, send, recv).
+        SHORT_COUNT,
+        // The call fails with error and is not made. A connect interrupted by EINTR has
+        // begun, as a real one has: the connection goes on in the kernel.
+        FAIL,
+        // The call waits until its descriptor is shut down (closesocket, shutdown) or
+        // ReleaseBlockedSyscalls is called; then it fails with error, or is made when
+        // error is 0. A file's descriptor only the release ends.
+        BLOCK,
+    };
+    Kind kind = FAIL;
+    int error = EINTR;
+    size_t count = 1;
+    // Which calls, counted from the call's first bend on: from the first-th (1 is the
+    // next call), times of them (0: every one from there). alternate bends every other
+    // call from the first, the real call going through between, so "every recv fails
+    // once with EINTR" is {FAIL, EINTR, 1, 1, 0, true}.
+    int first = 1;
+    int times = 1;
+    bool alternate = false;
+};
+// Adds a bend to the call; of two bends that cover one call, the later one decides
+// ("every send short, the 4th fails": the short counts first, then the failure).
+void BendSyscall(Syscall call, const SyscallBend& bend);
+// Every call is the system's own again; blocked calls are released.
+void StraightenSyscalls();
+// How many calls the bend changed so far: lets a test see that its bend was reached.
+int BentSyscalls(Syscall call);
+// Waits up to timeoutMs for a bent call to be blocked; true when one is.
+bool AwaitBlockedSyscall(Syscall call, int timeoutMs);
+// Lets every blocked call go on.
+void ReleaseBlockedSyscalls();
 
 // Called after every PowerPolicyNotify(PPN_UNATTENDEDMODE, ...) with its setting, on
 // the calling thread. A receiving connection releases unattended mode as its last step,
