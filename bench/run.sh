@@ -204,7 +204,7 @@ cold() {  # case runs label [taskset prefix] -> json case-label (ours, tar|nc, c
     eval "$fresh"
     $pin bash "$work/ours.sh" "$dst" "$from"
     check "$name"
-    echo "   ($name) ${pin:+on cores $cores, }${place:+on $place, }both sides started: done, copy checked"
+    echo "   ($name) ${pin:+on cores $cores, }${place:+on ${place#-}, }both sides started: done, copy checked"
 }
 rss() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 capture() {  # case: the stream our sender sends for it, and a tar file of the same tree
@@ -270,7 +270,7 @@ running() {  # case runs [alone] -> json case-running and case-resend (the same 
     kill "$running_receiver"
     wait "$running_receiver" 2>/dev/null || true
     running_receiver=
-    echo "   ($name) receiver running${place:+ on $place}, fresh and replacing: done, copies checked"
+    echo "   ($name) receiver running${place:+ on ${place#-}}, fresh and replacing: done, copies checked"
 }
 # The small-file cases into ext4 on a loop image: there a rename over an existing file
 # starts the new file's writeback at once (auto_da_alloc), which tmpfs has no notion of.
@@ -409,7 +409,7 @@ for case, title, ours_from, peers_from, goal, before in rows:
     tar, cp = peers["tar|nc"], peers["cp"]
     verdict = ""
     if goal is not None:
-        kind, limit = goal
+        kind, limit = goal[0], goal[-1]
         if kind == "fresh":
             value = ours / medians(goal[1])["ours"]
             verdict = "%.2fx fresh, <= %.1fx %s" % (value, goal[2], "met" if value <= goal[2] else "MISSED")
@@ -427,8 +427,9 @@ print("receiving alone: a running receiver fed the sender's stream by nc, agains
 for case, title in (("b", "10,000 x 1 KiB"), ("d", "100,000 x 100 B")):
     m = medians(case + "-alone")
     saved[case + "-alone"] = m["ours"]
-    print("(%s) %-34s %8.3f   tar -x %8.3f %9.2fx   before %s" % (case, title, m["ours"], m["tar -x"],
-                                                               m["ours"] / m["tar -x"], {"b": "0.42x", "d": "-"}[case]))
+    print("(%s) %-34s %8.3f%s   tar -x %8.3f %9.2fx   before %s" % (case, title, m["ours"],
+                                                                 vs_before(case + "-alone", m["ours"]), m["tar -x"],
+                                                                 m["ours"] / m["tar -x"], {"b": "0.42x", "d": "-"}[case]))
 print()
 print("peak memory (MiB)          sender   receiver   (before: 30-63, flat)")
 for case, title in (("a", "one 1 GiB file"), ("b", "10,000 x 1 KiB"), ("c", "200 x 5 MiB"), ("d", "100,000 x 100 B")):
