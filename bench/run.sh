@@ -8,6 +8,9 @@
 #   BENCH_RUNS=3 bench/run.sh the same cases with 3 runs each, for a quick look
 #   BENCH_CORES=4,5           the two cores of the 2-core rows (default: the first two
 #                             this process may use)
+#   BENCH_SAVE=file           also writes the table's medians to file (JSON)
+#   BENCH_BEFORE=file         sets a column beside ours: its ratio to that earlier run's
+#                             median (BENCH_SAVE of a run on the code before a change)
 #
 # Cases: (1) one file of 1 KiB, the fixed cost of a batch; (a) one 1 GiB file; (b) 10,000
 # files of 1 KiB in 100 folders; (c) 200 files of 5 MiB; (d) 100,000 files of 100 B in
@@ -16,10 +19,17 @@
 # and (c) again with every process of both sides, ours and the peers', on two cores.
 # For (b) and (d) the receiver is also timed alone: the running receiver fed, by nc, the
 # stream the sender sent once, against a local tar -x of the same tree from a tar file.
+# (r) Every case is sent again to the running receiver over the copy it left, so that
+# every file is replaced, beside the same batch sent fresh. (e) The small-file cases (1),
+# (b) and (d) again, fresh and replaced, into an ext4 file system on a loop image, where
+# a rename over an existing file starts the new file's writeback (as root only; skipped
+# with a message when no loop device can be had).
 # After each case's runs the program's copy is compared with the source byte for byte.
 #
 # Everything runs in a network namespace of its own (ip netns as root, else an
-# unprivileged user and network namespace); without one the bench does not run.
+# unprivileged user and network namespace); without one the bench does not run. As root
+# it also runs in a mount namespace of its own, so the loop image's mount is seen by no
+# one else and goes with the bench whatever ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,7 +44,7 @@ if [ -z "${PELICAN_BENCH_NETNS:-}" ]; then
         trap 'ip netns delete "$ns"' EXIT
         ip netns exec "$ns" ip link set lo up
         status=0
-        PELICAN_BENCH_NETNS=$ns ip netns exec "$ns" "$0" "$@" || status=$?
+        PELICAN_BENCH_NETNS=$ns ip netns exec "$ns" unshare -m --propagation private "$0" "$@" || status=$?
         exit $status
     fi
     if unshare -rn true 2>/dev/null; then
@@ -71,11 +81,17 @@ fi
 work=$(mktemp -d /dev/shm/pelican-bench.XXXXXX)
 running_receiver=
 running_sender=
+mounted=
 cleanup() {
-    # Only what this script started: a running receiver, the peers of an interrupted run.
+    # Only what this script started: a running receiver, the peers of an interrupted run,
+    # the loop image's mount (its loop device goes with it).
     if [ -n "$running_receiver" ]; then kill "$running_receiver" 2>/dev/null || true; fi
     if [ -n "$running_sender" ]; then kill "$running_sender" 2>/dev/null || true; fi
     jobs -p | xargs -r kill 2>/dev/null || true
+    if [ -n "$mounted" ]; then
+        wait 2>/dev/null || true
+        umount "$mounted" 2>/dev/null || umount -l "$mounted" || true
+    fi
     if [ -n "${PELICAN_BENCH_KEEP:-}" ]; then echo "bench: kept $work"; return; fi
     rm -rf "$work"
 }
@@ -163,8 +179,14 @@ tar cf - -C "\$(dirname "\$2")" "\$(basename "\$2")" | nc -N 127.0.0.1 2905
 wait \$receiver
 EOF
 
-dst=$work/dst
-fresh="rm -rf '$dst'; mkdir -p '$dst'"
+# Where the program's copies go (dst, on tmpfs, or the loop image's ext4), the suffix
+# of the results' names for it (place), and what makes it empty before a fresh run
+# (fresh) and settles it before a run over an earlier copy (settle).
+at() {  # dst place [settle]
+    dst=$1 place=$2 settle=${3:-}
+    fresh="rm -rf '$dst'; mkdir -p '$dst'${settle:+; $settle}"
+}
+at "$work/dst" ""
 check() {  # case: the program's last copy against the source, every byte
     local name=$1 from=${sources[$1]}
     if ! diff -r -q "$from" "$dst/$(basename "$from")" >/dev/null; then
@@ -182,7 +204,7 @@ cold() {  # case runs label [taskset prefix] -> json case-label (ours, tar|nc, c
     eval "$fresh"
     $pin bash "$work/ours.sh" "$dst" "$from"
     check "$name"
-    echo "   ($name) ${pin:+on cores $cores, }both sides started: done, copy checked"
+    echo "   ($name) ${pin:+on cores $cores, }${place:+on ${place#-}, }both sides started: done, copy checked"
 }
 rss() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 capture() {  # case: the stream our sender sends for it, and a tar file of the same tree
@@ -194,8 +216,10 @@ capture() {  # case: the stream our sender sends for it, and a tar file of the s
     wait "$listener"
     tar cf "$work/$name.tar" -C "$(dirname "$from")" "$(basename "$from")"
 }
-running() {  # case runs [alone] -> json case-running (and case-alone: receiving alone
-             # against tar -x); the receiver's memory after its first and last batch
+running() {  # case runs [alone] -> json case-running and case-resend (the same batch
+             # over the copy it left), and case-alone: receiving alone against tar -x;
+             # the receiver's memory after its first and last batch. Results on the
+             # loop image are named case-ext4-...
     local name=$1 count=$2 alone=${3:-} from=${sources[$1]} batches=$(($2 + 3))
     [ -z "$alone" ] || capture "$name"
     XDG_RUNTIME_DIR=$work/runtime-receive PELICAN_BENCH_ROLE=receive PELICAN_BENCH_RUNNING=1 \
@@ -208,8 +232,16 @@ running() {  # case runs [alone] -> json case-running (and case-alone: receiving
     local first
     first=$(rss "$running_receiver" VmRSS)
     hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
-        --export-json "$work/$name-running.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
-    if [ "$name" = s1 ]; then
+        --export-json "$work/$name$place-running.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
+    # The same batch again and again over the copy the last one left: every file of it
+    # replaced, every run.
+    eval "$fresh"
+    bash "$work/running.sh" "$from"
+    hyperfine --style none --warmup 1 --runs "$count" --prepare "${settle:-true}" \
+        --export-json "$work/$name$place-resend.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
+    check "$name"
+    batches=$((batches + count + 2))
+    if [ "$name" = s1 ] && [ -z "$place" ]; then
         XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_RUNNING=1 "$peer" <&7 >&6 &
         running_sender=$!
         hyperfine --style none --warmup 2 --runs "$count" --prepare "$fresh" \
@@ -234,11 +266,41 @@ running() {  # case runs [alone] -> json case-running (and case-alone: receiving
     eval "$fresh"
     bash "$work/running.sh" "$from"
     check "$name"
-    echo "$first $(rss "$running_receiver" VmRSS) $(rss "$running_receiver" VmHWM) $batches" >"$work/$name-running.rss"
+    echo "$first $(rss "$running_receiver" VmRSS) $(rss "$running_receiver" VmHWM) $batches" >"$work/$name$place-running.rss"
     kill "$running_receiver"
     wait "$running_receiver" 2>/dev/null || true
     running_receiver=
-    echo "   ($name) receiver running: done, copies checked"
+    echo "   ($name) receiver running${place:+ on ${place#-}}, fresh and replacing: done, copies checked"
+}
+# The small-file cases into ext4 on a loop image: there a rename over an existing file
+# starts the new file's writeback at once (auto_da_alloc), which tmpfs has no notion of.
+# Every run starts from a synced file system, so that no run pays for the last one's
+# writeback. The image lives on tmpfs, so the disk under it does not show.
+ext4_rows() {
+    if [ "$(id -u)" != 0 ] || ! need mkfs.ext4; then
+        echo "   (e) skipped: the ext4 rows need root and mkfs.ext4"
+        return
+    fi
+    local image=$work/ext4.img mount_point=$work/ext4
+    truncate -s 3G "$image"
+    # Inode tables written now, not by a kernel thread while the rows run.
+    mkfs.ext4 -F -q -N 300000 -E lazy_itable_init=0,lazy_journal_init=0 "$image"
+    mkdir -p "$mount_point"
+    if ! mount -o loop "$image" "$mount_point" 2>"$work/ext4-mount.err"; then
+        echo "   (e) skipped: no loop device could be had ($(head -1 "$work/ext4-mount.err"))"
+        rm -f "$image"
+        return
+    fi
+    mounted=$mount_point
+    at "$mount_point/dst" -ext4 "sync -f '$mount_point'"
+    for name in s1 b d; do
+        cold "$name" "$(runs_of 10)" ext4-cold
+        running "$name" "$(runs_of 10)"
+    done
+    at "$work/dst" ""
+    umount "$mount_point"
+    mounted=
+    rm -f "$image"
 }
 
 echo "== timing (hyperfine), cores $cores for the 2-core rows"
@@ -253,6 +315,7 @@ for name in a b c d; do
     running "$name" "$(runs_of 10)" $([ "$name" = b ] || [ "$name" = d ] && echo alone)
 done
 for name in b c; do cold "$name" "$(runs_of 10)" 2cores "taskset -c $cores"; done
+ext4_rows
 
 echo "== peak memory (/usr/bin/time)"
 memory() {  # case
@@ -301,35 +364,72 @@ rows = [
     ("d", "100,000 x 100 B, both started", "d-cold", "d-cold", ("tar|nc", 0.5), "0.67x"),
     ("d", "100,000 x 100 B, receiver running", "d-running", "d-cold", None, ""),
 ]
+# (r): each case again over the copy the last batch left, every file replaced, against
+# the same batch sent fresh to the running receiver (goal: at most 1.3 times as long).
+rows += [("r", title + ", replacing", case + "-resend", case + "-cold", ("fresh", case + "-running", 1.3), "")
+         for case, title in (("s1", "one 1 KiB file"), ("a", "1 GiB"), ("b", "10,000 x 1 KiB"),
+                             ("c", "200 x 5 MiB"), ("d", "100,000 x 100 B"))]
+# (e): the small-file cases into ext4 on a loop image, fresh and replacing.
+for case, title in (("s1", "one 1 KiB file"), ("b", "10,000 x 1 KiB"), ("d", "100,000 x 100 B")):
+    rows += [("e", title + ", both started", case + "-ext4-cold", case + "-ext4-cold", None, ""),
+             ("e", title + ", receiver running", case + "-ext4-running", case + "-ext4-cold", None, ""),
+             ("e", title + ", replacing", case + "-ext4-resend", case + "-ext4-cold",
+              ("fresh", case + "-ext4-running", 1.3), "")]
+saved = {}
+before_run = {}
+if os.environ.get("BENCH_BEFORE"):
+    before_run = json.load(open(os.environ["BENCH_BEFORE"]))
+def vs_before(key, value):
+    if not before_run:
+        return ""
+    if key not in before_run:
+        return "%9s" % "-"
+    return "%+8.1f%%" % (100 * (value / before_run[key] - 1))
 print()
 load = [open(os.path.join(work, "load-%s" % when)).read().strip() for when in ("start", "end")]
 print("medians in seconds; ratios ours / peer (below 1: ours is faster); ours min-max over its runs")
 print("%s cores, load average %s at the start, %s at the end; the 2-core rows on cores %s" % (cpus, load[0], load[1], cores))
-head = "%-3s %-34s %8s %8s %8s %10s %7s  %-13s %-11s %s" % ("", "case", "ours", "tar|nc", "cp", "/tar|nc", "/cp",
+if before_run:
+    print("vs run: ours against the median of the same row in %s" % os.environ["BENCH_BEFORE"])
+head = "%-3s %-40s %8s%s %8s %8s %10s %7s  %-13s %-11s %s" % ("", "case", "ours", "%9s" % "vs run" if before_run else "",
+                                                            "tar|nc", "cp", "/tar|nc", "/cp",
                                                             "ours min-max", "before", "goal")
 print(head)
 print("-" * len(head))
+skipped = set()
 for case, title, ours_from, peers_from, goal, before in rows:
+    if not os.path.exists(os.path.join(work, ours_from + ".json")):
+        skipped.add(case)
+        continue
     ours = medians(ours_from)["ours"]
+    saved[ours_from] = ours
     times = results(ours_from)["ours"]["times"]
     spread = "%.3f-%.3f" % (min(times), max(times))
     peers = medians(peers_from)
     tar, cp = peers["tar|nc"], peers["cp"]
     verdict = ""
     if goal is not None:
-        kind, limit = goal
-        value = ours if kind == "s" else ours / peers[kind]
-        verdict = "%s %s %s" % ("<= %.3f s" % limit if kind == "s" else "<= %.1fx %s" % (limit, kind),
-                                "", "met" if value <= limit else "MISSED")
-    print("(%s) %-34s %8.3f %8.3f %8.3f %9.2fx %6.2fx  %-13s %-11s %s" % (case, title, ours, tar, cp, ours / tar,
-                                                                          ours / cp, spread, before,
-                                                                          " ".join(verdict.split())))
+        kind, limit = goal[0], goal[-1]
+        if kind == "fresh":
+            value = ours / medians(goal[1])["ours"]
+            verdict = "%.2fx fresh, <= %.1fx %s" % (value, goal[2], "met" if value <= goal[2] else "MISSED")
+        else:
+            value = ours if kind == "s" else ours / peers[kind]
+            verdict = "%s %s" % ("<= %.3f s" % limit if kind == "s" else "<= %.1fx %s" % (limit, kind),
+                                 "met" if value <= limit else "MISSED")
+    print("(%s) %-40s %8.3f%s %8.3f %8.3f %9.2fx %6.2fx  %-13s %-11s %s" % (case, title, ours, vs_before(ours_from, ours),
+                                                                            tar, cp, ours / tar, ours / cp, spread,
+                                                                            before, verdict))
+if "e" in skipped:
+    print("(e) skipped: no ext4 on a loop image in this run")
 print()
 print("receiving alone: a running receiver fed the sender's stream by nc, against tar -x of the same tree")
 for case, title in (("b", "10,000 x 1 KiB"), ("d", "100,000 x 100 B")):
     m = medians(case + "-alone")
-    print("(%s) %-34s %8.3f   tar -x %8.3f %9.2fx   before %s" % (case, title, m["ours"], m["tar -x"],
-                                                               m["ours"] / m["tar -x"], {"b": "0.42x", "d": "-"}[case]))
+    saved[case + "-alone"] = m["ours"]
+    print("(%s) %-34s %8.3f%s   tar -x %8.3f %9.2fx   before %s" % (case, title, m["ours"],
+                                                                 vs_before(case + "-alone", m["ours"]), m["tar -x"],
+                                                                 m["ours"] / m["tar -x"], {"b": "0.42x", "d": "-"}[case]))
 print()
 print("peak memory (MiB)          sender   receiver   (before: 30-63, flat)")
 for case, title in (("a", "one 1 GiB file"), ("b", "10,000 x 1 KiB"), ("c", "200 x 5 MiB"), ("d", "100,000 x 100 B")):
@@ -337,9 +437,12 @@ for case, title in (("a", "one 1 GiB file"), ("b", "10,000 x 1 KiB"), ("c", "200
            for side in ("send", "receive")}
     print("  (%s) %-20s %7.1f %9.1f" % (case, title, mem["send"], mem["receive"]))
 print("running receiver (MiB)     after 1st batch   after last   peak   batches")
-for case in ("s1", "a", "b", "c", "d"):
+for case in ("s1", "a", "b", "c", "d", "s1-ext4", "b-ext4", "d-ext4"):
+    if not os.path.exists(os.path.join(work, "%s-running.rss" % case)):
+        continue
     first, last, peak, batches = open(os.path.join(work, "%s-running.rss" % case)).read().split()
-    print("  (%s) %-20s %15s %12s %6s %9s" % ("1" if case == "s1" else case, "", first, last, peak, batches))
+    print("  (%s) %-20s %15s %12s %6s %9s" % (case.replace("s1", "1").split("-")[0], "on ext4" if "ext4" in case else "",
+                                             first, last, peak, batches))
 def calls(name, side):
     text = open(os.path.join(work, "strace-%s-%s" % (name, side))).read()
     return int(re.search(r"^100\.00\s+\S+\s+\S+\s+(\d+)", text, re.M).group(1))
@@ -358,4 +461,6 @@ for side, goal in (("send", 6), ("receive", 5)):
     many, one = calls_by_name("s1000", side), calls_by_name("s1", side)
     parts = sorted(((many[k] - one.get(k, 0)) / 999, k) for k in many)
     print("           " + ", ".join("%s %.2f" % (k, v) for v, k in reversed(parts) if v >= 0.05))
+if os.environ.get("BENCH_SAVE"):
+    json.dump(saved, open(os.environ["BENCH_SAVE"], "w"), indent=1, sort_keys=True)
 EOF
