@@ -350,7 +350,7 @@ TEST_F(SyscallBends, FileLoopsCarryOnThroughShortCountsAndInterruptions) {
         for (auto call : {platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE,
                           platform_testing::SYSCALL_READ})
             Bend(call, row.bends);
-        HANDLE file = CreateFileForStoringA(path.c_str());
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         const DWORD half = DWORD(data.size() / 2);
         DWORD written = 0;
@@ -395,7 +395,7 @@ TEST_F(SyscallBends, FileWriteReportsTheNthCallsFailureWithWhatWasWritten) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (bool at : {false, true}) {
-            HANDLE file = CreateFileForStoringA(Scratch("full").c_str());
+            HANDLE file = CreateFileA(Scratch("full").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(file, INVALID_HANDLE_VALUE);
             platform_testing::BendSyscall(platform_testing::SYSCALL_WRITE, ShortCounts(1000));
             platform_testing::BendSyscall(platform_testing::SYSCALL_PWRITE, ShortCounts(1000));
@@ -422,7 +422,7 @@ TEST_F(SyscallBends, BlockedFileCallsFinishOnTheirOwnFileOnceLetGo) {
         SCOPED_TRACE(int(call));
         HANDLE file = call == platform_testing::SYSCALL_READ
                           ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                          : CreateFileForStoringA(path.c_str());
+                          : CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         platform_testing::BendSyscall(call, BlockUntilStop());
         std::string read(data.size(), '\0');
