@@ -788,12 +788,11 @@ TEST_F(Receiver, EndsAStreamThatFallsSilentLikeABrokenOne) {
     EXPECT_EQ(ReadWholeFile(store() / "part"), "0123");
 }
 
-// A stream must keep moving: one byte every 100 ms after a valid header is far below
-// the floor (shrunk here to 1 KiB a second), and the receiver ends the stream like a
-// broken one instead of waiting on it.
+// A stream must keep moving: a byte every 10 ms after a valid header is far below the
+// floor (shrunk here to 64 KiB a second), and the receiver ends the stream like a broken
+// one instead of waiting on it, however often the bytes come.
 TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
     TuningOverride tuning;
-    transferTuning.floorBytes = 1024;
     transferTuning.floorWindowMs = 1000;
     ASSERT_FALSE(appState.receiving.load());
     std::atomic<bool> closed{false};
@@ -803,10 +802,10 @@ TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
         SendBytes(s, "Version:3.0\nTotal:100000" + FileRecord(100000, "slow", "/") + std::string(2000, 's'));
         // The stream is being stored before it slows down.
         for (int i = 0; i < 2000 && !stored; ++i, Sleep(10)) stored = appState.receiving.load();
-        DWORD wait = 100;
+        DWORD wait = 10;
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-        // At most 60 s of trickle: a byte, then a look whether the receiver closed.
-        for (int i = 0; i < 600 && !closed.load(); ++i) {
+        // At most a minute of trickle: a byte, then a look whether the receiver closed.
+        for (int i = 0; i < 6000 && !closed.load(); ++i) {
             if (!SendBytes(s, "s")) closed.store(true);
             char byte;
             if (!closed.load() && (recv(s, &byte, 1, 0) >= 0 || WSAGetLastError() != WSAETIMEDOUT))
