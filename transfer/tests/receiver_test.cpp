@@ -687,32 +687,33 @@ TEST_F(Receiver, LetsEveryGoodBatchInPastIdleConnectionsThatReopen) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-// With the set full, the oldest idle connection makes room for the next one; the
-// others wait on, and still send their batches.
+// With the set full (128 connections, two from each of 64 addresses), the oldest idle
+// connection makes room for the next one; the others wait on, and still send their
+// batches.
 TEST_F(Receiver, EvictsTheOldestIdleConnectionWhenTheSetIsFull) {
-    TuningOverride tuning;
-    transferTuning.waitingConnectionsMax = 3;
     SetOpeningHeaderTimeout(60000);
     // Connections of earlier tests have left the set.
     ASSERT_TRUE(PumpUntil([] { return WaitingCount() == 0; }));
-    SOCKET oldest = ConnectFrom("127.0.0.20");
-    SOCKET second = ConnectFrom("127.0.0.21");
-    SOCKET third = ConnectFrom("127.0.0.22");
-    ASSERT_NE(oldest, INVALID_SOCKET);
-    ASSERT_NE(second, INVALID_SOCKET);
-    ASSERT_NE(third, INVALID_SOCKET);
+    std::vector<SOCKET> idle;
+    for (int i = 0; i < 128; ++i) {
+        std::string source = "127.0.1." + std::to_string(1 + i / 2);
+        idle.push_back(ConnectFrom(source.c_str()));
+        ASSERT_NE(idle.back(), INVALID_SOCKET) << i;
+    }
+    ASSERT_TRUE(PumpUntil([] { return WaitingCount() == 128; }));
     bool oldestClosed = false;
     AsPeer([&] {
         SendBatchOn(ConnectToPort(2904), "newcomer");
-        oldestClosed = ClosedByReceiver(oldest);
-        closesocket(oldest);
+        oldestClosed = ClosedByReceiver(idle[0]);
     });
     EXPECT_TRUE(oldestClosed);
     EXPECT_EQ(ReadWholeFile(store() / "newcomer"), "x");
-    AsPeer([&] { SendBatchOn(second, "second"); });
-    AsPeer([&] { SendBatchOn(third, "third"); });
+    AsPeer([&] { SendBatchOn(idle[1], "second"); });
+    AsPeer([&] { SendBatchOn(idle[127], "newest"); });
     EXPECT_EQ(ReadWholeFile(store() / "second"), "x");
-    EXPECT_EQ(ReadWholeFile(store() / "third"), "x");
+    EXPECT_EQ(ReadWholeFile(store() / "newest"), "x");
+    closesocket(idle[0]);
+    for (int i = 2; i < 127; ++i) closesocket(idle[size_t(i)]);
 }
 
 // One address waits with at most two connections: its third evicts its own oldest,
