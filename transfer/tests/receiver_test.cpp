@@ -63,14 +63,12 @@ SOCKET ConnectFrom(const char* source) {
 }
 
 // Sends a batch of the one file name holding "x" on s, ends it, waits for the
-// receiver's close and closes s; true when the connection was read to its end (the
-// receiver closed it only after the whole batch, with nothing to send back).
-bool SendBatchOn(SOCKET s, const std::string& name) {
-    bool sent = SendBytes(s, "Version:3.0\nTotal:1" + FileRecord(1, name, "/") + "x");
+// receiver's close and closes s. Whether it was stored shows in the store.
+void SendBatchOn(SOCKET s, const std::string& name) {
+    SendBytes(s, "Version:3.0\nTotal:1" + FileRecord(1, name, "/") + "x");
     shutdown(s, SD_SEND);
     ReceiveUntilClosed(s);
     closesocket(s);
-    return sent;
 }
 
 // One source that keeps a connection open that never sends a byte, and opens the next
