@@ -428,8 +428,9 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     SOCKET connection = reinterpret_cast<SOCKET>(acceptedSocket);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     // The opening header is read before anything is shared: a connection that closes
-    // without a byte (a port probe), fails, or has not sent its opening header within a
-    // few seconds is closed silently and keeps no sender out.
+    // without a byte (a port probe), fails, has not sent its opening header within a
+    // few seconds, or was evicted from the waiting set meanwhile is closed silently and
+    // keeps no sender out.
     auto reader = std::make_unique_for_overwrite<StreamReader>();
     reader->socket = connection;
     reader->hasDeadline = true;

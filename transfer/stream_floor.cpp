@@ -47,20 +47,19 @@ DWORD FloorDeadline(const StreamFloor& floor) {
 
 int ReceiveWithinFloor(SOCKET s, StreamFloor& floor, char* out, int max, int flags) {
     if (!floor.on) return recv(s, out, max, flags);
-    bool graced = false;
-    bool waitedOut = false;
     for (;;) {
         int32_t left = int32_t(FloorDeadline(floor) - GetTickCount());
-        if (left <= 0) {
-            // The last receive timed out (its WSAETIMEDOUT stands).
-            if (waitedOut) return SOCKET_ERROR;
-            left = int32_t(floor.stepMs);
-            graced = true;
-        }
-        DWORD wait = DWORD(left);
-        // The timeout is set again only when it is a step off: a receive may outlast the
-        // deadline by at most a step, and one that ends early is begun again.
-        if (floor.timeoutSet == 0 || wait + floor.stepMs < floor.timeoutSet || wait > floor.timeoutSet + floor.stepMs) {
+        // Past the deadline a receive only takes what is here already (the receiver, its
+        // storage slow, may be the one behind) or the peer's close, waiting a
+        // millisecond: a peer that keeps bytes coming into every such look moves about
+        // as much as the floor asks. Otherwise a receive may outlast the deadline by a
+        // step at most, and its timeout is set again only when it is a step off.
+        bool look = left <= 0;
+        DWORD wait = look ? 1 : DWORD(left);
+        bool reset = look ? floor.timeoutSet != 1
+                          : floor.timeoutSet <= 1 || wait + floor.stepMs < floor.timeoutSet ||
+                                wait > floor.timeoutSet + floor.stepMs;
+        if (reset) {
             if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait) ==
                 SOCKET_ERROR)
                 return SOCKET_ERROR;
@@ -68,8 +67,8 @@ int ReceiveWithinFloor(SOCKET s, StreamFloor& floor, char* out, int max, int fla
         }
         int got = recv(s, out, max, flags);
         if (got > 0) CountFloorBytes(floor, GetTickCount(), got);
-        if (got >= 0 || WSAGetLastError() != WSAETIMEDOUT) return got;
-        waitedOut = true;
-        if (graced) return SOCKET_ERROR;
+        // A receive that ran out before the deadline (its timeout a step short) begins
+        // again.
+        if (got >= 0 || WSAGetLastError() != WSAETIMEDOUT || look) return got;
     }
 }

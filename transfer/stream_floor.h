@@ -45,5 +45,5 @@ DWORD FloorDeadline(const StreamFloor& floor);
 // recv under the floor (plain recv while it is off): the bytes delivered, 0 when the
 // peer closed, SOCKET_ERROR when the receive failed or the floor's deadline passed while
 // it waited (WSAETIMEDOUT). A receive that starts after the deadline (the receiver
-// itself was busy) still takes what is there already, waiting no longer than one step.
+// itself was busy) still takes the bytes that are there already.
 int ReceiveWithinFloor(SOCKET s, StreamFloor& floor, char* out, int max, int flags);

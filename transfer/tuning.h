@@ -1,8 +1,8 @@
 // The transfer's tuning figures, in one place: each with its reason and the
-// measurement behind it. The code reads them when a stream or a batch starts, so a
-// test may set them (TuningOverride in the tests' support) before it starts one, for
-// instance to take the large-file path on a machine of any size; nothing here is
-// changed by the program itself.
+// measurement behind it. The code reads them when a stream or a batch starts (the
+// waiting set's when a connection is accepted), so a test may set them (TuningOverride
+// in the tests' support) before it starts one, for instance to take the large-file path
+// on a machine of any size; nothing here is changed by the program itself.
 #pragma once
 
 #include <cstddef>

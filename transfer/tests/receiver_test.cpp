@@ -63,14 +63,12 @@ SOCKET ConnectFrom(const char* source) {
 }
 
 // Sends a batch of the one file name holding "x" on s, ends it, waits for the
-// receiver's close and closes s; true when the connection was read to its end (the
-// receiver closed it only after the whole batch, with nothing to send back).
-bool SendBatchOn(SOCKET s, const std::string& name) {
-    bool sent = SendBytes(s, "Version:3.0\nTotal:1" + FileRecord(1, name, "/") + "x");
+// receiver's close and closes s. Whether it was stored shows in the store.
+void SendBatchOn(SOCKET s, const std::string& name) {
+    SendBytes(s, "Version:3.0\nTotal:1" + FileRecord(1, name, "/") + "x");
     shutdown(s, SD_SEND);
     ReceiveUntilClosed(s);
     closesocket(s);
-    return sent;
 }
 
 // One source that keeps a connection open that never sends a byte, and opens the next
@@ -687,32 +685,33 @@ TEST_F(Receiver, LetsEveryGoodBatchInPastIdleConnectionsThatReopen) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-// With the set full, the oldest idle connection makes room for the next one; the
-// others wait on, and still send their batches.
+// With the set full (128 connections, two from each of 64 addresses), the oldest idle
+// connection makes room for the next one; the others wait on, and still send their
+// batches.
 TEST_F(Receiver, EvictsTheOldestIdleConnectionWhenTheSetIsFull) {
-    TuningOverride tuning;
-    transferTuning.waitingConnectionsMax = 3;
     SetOpeningHeaderTimeout(60000);
     // Connections of earlier tests have left the set.
     ASSERT_TRUE(PumpUntil([] { return WaitingCount() == 0; }));
-    SOCKET oldest = ConnectFrom("127.0.0.20");
-    SOCKET second = ConnectFrom("127.0.0.21");
-    SOCKET third = ConnectFrom("127.0.0.22");
-    ASSERT_NE(oldest, INVALID_SOCKET);
-    ASSERT_NE(second, INVALID_SOCKET);
-    ASSERT_NE(third, INVALID_SOCKET);
+    std::vector<SOCKET> idle;
+    for (int i = 0; i < 128; ++i) {
+        std::string source = "127.0.1." + std::to_string(1 + i / 2);
+        idle.push_back(ConnectFrom(source.c_str()));
+        ASSERT_NE(idle.back(), INVALID_SOCKET) << i;
+    }
+    ASSERT_TRUE(PumpUntil([] { return WaitingCount() == 128; }));
     bool oldestClosed = false;
     AsPeer([&] {
         SendBatchOn(ConnectToPort(2904), "newcomer");
-        oldestClosed = ClosedByReceiver(oldest);
-        closesocket(oldest);
+        oldestClosed = ClosedByReceiver(idle[0]);
     });
     EXPECT_TRUE(oldestClosed);
     EXPECT_EQ(ReadWholeFile(store() / "newcomer"), "x");
-    AsPeer([&] { SendBatchOn(second, "second"); });
-    AsPeer([&] { SendBatchOn(third, "third"); });
+    AsPeer([&] { SendBatchOn(idle[1], "second"); });
+    AsPeer([&] { SendBatchOn(idle[127], "newest"); });
     EXPECT_EQ(ReadWholeFile(store() / "second"), "x");
-    EXPECT_EQ(ReadWholeFile(store() / "third"), "x");
+    EXPECT_EQ(ReadWholeFile(store() / "newest"), "x");
+    closesocket(idle[0]);
+    for (int i = 2; i < 127; ++i) closesocket(idle[size_t(i)]);
 }
 
 // One address waits with at most two connections: its third evicts its own oldest,
@@ -788,12 +787,11 @@ TEST_F(Receiver, EndsAStreamThatFallsSilentLikeABrokenOne) {
     EXPECT_EQ(ReadWholeFile(store() / "part"), "0123");
 }
 
-// A stream must keep moving: one byte every 100 ms after a valid header is far below
-// the floor (shrunk here to 1 KiB a second), and the receiver ends the stream like a
-// broken one instead of waiting on it.
+// A stream must keep moving: a byte every 10 ms after a valid header is far below the
+// floor (shrunk here to 64 KiB a second), and the receiver ends the stream like a broken
+// one instead of waiting on it, however often the bytes come.
 TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
     TuningOverride tuning;
-    transferTuning.floorBytes = 1024;
     transferTuning.floorWindowMs = 1000;
     ASSERT_FALSE(appState.receiving.load());
     std::atomic<bool> closed{false};
@@ -803,10 +801,10 @@ TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
         SendBytes(s, "Version:3.0\nTotal:100000" + FileRecord(100000, "slow", "/") + std::string(2000, 's'));
         // The stream is being stored before it slows down.
         for (int i = 0; i < 2000 && !stored; ++i, Sleep(10)) stored = appState.receiving.load();
-        DWORD wait = 100;
+        DWORD wait = 10;
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-        // At most 60 s of trickle: a byte, then a look whether the receiver closed.
-        for (int i = 0; i < 600 && !closed.load(); ++i) {
+        // At most a minute of trickle: a byte, then a look whether the receiver closed.
+        for (int i = 0; i < 6000 && !closed.load(); ++i) {
             if (!SendBytes(s, "s")) closed.store(true);
             char byte;
             if (!closed.load() && (recv(s, &byte, 1, 0) >= 0 || WSAGetLastError() != WSAETIMEDOUT))

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "platform/winbase.h"
 #include "transfer/stream_floor.h"
+#include "transfer/tests/support/test_main_window.h"
 #include "transfer/tests/support/tuning_override.h"
 
 using transfer_test::TuningOverride;
@@ -69,6 +71,36 @@ TEST(StreamFloor, KeepsUpWithManySmallReceives) {
     int64_t behind = int64_t(now) + 60000 - int64_t(FloorDeadline(floor));
     EXPECT_LE(behind, 6550);
     EXPECT_GE(behind, 6550 - 1875);
+}
+
+// Past the deadline (the receiver was busy elsewhere), the bytes already here are still
+// taken, and so is the peer's close; a wait for more fails.
+TEST(StreamFloor, PastTheDeadlineTakesOnlyWhatIsHere) {
+    TuningOverride tuning;
+    transferTuning.floorBytes = 1 << 20;
+    transferTuning.floorWindowMs = 50;
+    SOCKET listener = transfer_test::ListenOnPort(2905);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    SOCKET peer = transfer_test::ConnectToPort(2905);
+    SOCKET own = accept(listener, nullptr, nullptr);
+    closesocket(listener);
+    ASSERT_NE(own, INVALID_SOCKET);
+    StreamFloor floor;
+    StartFloor(floor, GetTickCount());
+    ASSERT_TRUE(transfer_test::SendBytes(peer, std::string(3000, 'a')));
+    // Longer than the window: the deadline has passed before the first receive.
+    Sleep(100);
+    char buffer[1000];
+    int taken = 0;
+    for (int got; taken < 3000 && (got = ReceiveWithinFloor(own, floor, buffer, sizeof buffer, 0)) > 0;) taken += got;
+    EXPECT_EQ(taken, 3000);
+    EXPECT_EQ(ReceiveWithinFloor(own, floor, buffer, sizeof buffer, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    closesocket(peer);
+    int end = SOCKET_ERROR;
+    for (int i = 0; i < 1000 && end == SOCKET_ERROR; ++i) end = ReceiveWithinFloor(own, floor, buffer, sizeof buffer, 0);
+    EXPECT_EQ(end, 0);
+    closesocket(own);
 }
 
 }  // namespace
