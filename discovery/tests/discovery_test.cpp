@@ -349,4 +349,23 @@ TEST_F(Discovery, FailedAnswersShowOneBoxWhileDiscoveryGoesOn) {
     EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.7");
 }
 
+// A peer that takes no connection (its listener's queue is full, so the attempts are
+// dropped) holds an answering thread only until the connect timeout, and its failure
+// is shown as the timeout it is.
+TEST_F(Discovery, AnAnswerGivesUpAtTheConnectTimeout) {
+    answerTuning.connectTimeoutMs = 100;
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    SOCKET full = socket(AF_INET, SOCK_STREAM, 0);
+    SOCKADDR_IN peer = Address("127.0.0.5", 2904);
+    ASSERT_EQ(bind(full, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    SOCKET queued = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(queued, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
+    EXPECT_TRUE(PumpUntil([] { return !BoxTexts().empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"Connect error 10060\n"});
+    closesocket(queued);
+    closesocket(full);
+}
+
 }  // namespace
