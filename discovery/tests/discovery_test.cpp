@@ -349,6 +349,19 @@ TEST_F(Discovery, FailedAnswersShowOneBoxWhileDiscoveryGoesOn) {
     EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.7");
 }
 
+// A peer that asks again within its interval (a user pressing Request IP twice) is
+// answered again once the interval is over, not left without an answer.
+TEST_F(Discovery, ARepeatWithinTheIntervalIsAnsweredAtItsEnd) {
+    answerTuning.sourceIntervalMs = 200;
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    AnnouncementListener listener;
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
+    ASSERT_TRUE(listener.WaitFor(1));
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "notify", PEER_ID));
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
+    EXPECT_TRUE(listener.WaitFor(2));
+}
+
 // A peer that takes no connection (its listener's queue is full, so the attempts are
 // dropped) holds an answering thread only until the connect timeout, and its failure
 // is shown as the timeout it is.
