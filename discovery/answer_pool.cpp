@@ -137,6 +137,7 @@ void StartAnswers() {
         answers.limits = FreshAnswerLimits(answers.tuning, NowMs());
         answers.queue.clear();
         answers.boxed.entries.clear();
+        answers.boxUp = false;  // a box of an earlier start no longer counts
         generation = ++answers.generation;
         answers.running = true;
         threads = answers.tuning.answerThreads;

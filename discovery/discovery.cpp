@@ -186,7 +186,8 @@ void StopDiscovery() {
 
 // Once StopDiscovery has closed the socket, the receive fails (a receive blocked at that
 // moment returns at once), and the routine ends touching nothing more; a receiver still
-// inside an announcement ends at its next receive, or with the process.
+// acting on a datagram ends at its next receive, or with the process. Acting never waits
+// for the network: the answer is only queued (answer_pool.h).
 DWORD DiscoveryReceiverThread(LPVOID parameter) {
     auto* receiver = static_cast<DiscoveryReceiver*>(parameter);
     SOCKET s = receiver->socket;

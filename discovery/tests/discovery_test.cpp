@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -37,6 +38,16 @@ void SendFromPeer(const char* peer, const std::string& bytes) {
     SOCKET s = PeerSocket(peer, "127.0.0.1");
     ASSERT_NE(s, INVALID_SOCKET);
     EXPECT_TRUE(SendToGroup(s, bytes));
+    closesocket(s);
+}
+
+// count datagrams that name peer as their sender, "notify" and "request" by turns, as
+// fast as they go (some may find the receiver's buffer full).
+void Storm(const char* peer, int count) {
+    SOCKET s = PeerSocket(peer, "127.0.0.1");
+    ASSERT_NE(s, INVALID_SOCKET);
+    for (int i = 0; i < count; ++i)
+        SendToGroup(s, Datagram("PelicanCourier", i % 2 == 0 ? "notify" : "request", "000000000004242"));
     closesocket(s);
 }
 
@@ -269,6 +280,105 @@ TEST_F(Discovery, FillsTheRecipientBoxAndAnnouncesBack) {
         EXPECT_EQ(ControlText(IDC_RECIPIENT), c.boxAfter);
     }
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+const std::string GOOD_REQUEST = Datagram("PelicanCourier", "request", "000000000007777");
+
+// A good peer's request, sent again until done(): right after a storm the receiver's
+// buffer may be full and drop it, as a network may.
+void RequestUntil(const char* peer, const std::function<bool()>& done) {
+    for (int i = 0; i < 600 && !done(); ++i) {
+        SendFromPeer(peer, GOOD_REQUEST);
+        Sleep(50);
+    }
+}
+
+// Datagrams forged to name one address as their sender make no flood of connections
+// towards it: it gets one answer in its interval, not one per datagram, and a good peer
+// is answered meanwhile.
+TEST_F(Discovery, AStormOfForgedDatagramsGetsOneConnectionPerInterval) {
+    answerTuning.sourceIntervalMs = 3600 * 1000;  // no second answer to the storm within the test
+    answerTuning.answerThreads = 1;               // answers go in the order their datagrams came
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    AnnouncementListener listener;
+    Storm("127.0.0.5", 1000);
+    std::thread peer([&] { RequestUntil("127.0.0.6", [&] { return listener.CountTo("127.0.0.6") > 0; }); });
+    EXPECT_TRUE(PumpUntil([&] { return listener.CountTo("127.0.0.6") > 0; }));
+    peer.join();
+    EXPECT_EQ(listener.CountTo("127.0.0.5"), 1u);
+    EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.6");
+}
+
+// Answers to a storm from an address where nothing listens all fail: one box for that
+// address, the other failures on the standard error; while the box is up discovery
+// goes on reading and answers a good peer.
+TEST_F(Discovery, FailedAnswersShowOneBoxWhileDiscoveryGoesOn) {
+    // Every datagram of the storm is answered (the fixture's interval is 0), so every
+    // one fails.
+    answerTuning.answerBurst = 100000;
+    answerTuning.queuedAnswersMax = 100000;
+    answerTuning.answerThreads = 1;
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    AnnouncementListener good("127.0.0.6"), last("127.0.0.7");
+    std::atomic<bool> boxUp{false}, finished{false};
+    WhileABoxIsUp([&] {
+        boxUp = true;
+        PumpUntil([&] { return good.Streams().size() >= 1; });
+    });
+    testing::internal::CaptureStderr();
+    std::thread peers([&] {
+        Storm("127.0.0.5", 200);
+        for (int i = 0; i < 3000 && !boxUp; ++i) Sleep(10);
+        RequestUntil("127.0.0.6", [&] { return !good.Streams().empty(); });
+        Storm("127.0.0.5", 200);
+        // A peer of its own, answered after every answer to the storm read before it.
+        RequestUntil("127.0.0.7", [&] { return !last.Streams().empty(); });
+        finished = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return finished.load(); }));
+    peers.join();
+    WhileABoxIsUp(nullptr);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxUp);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"Connect error 10061\n"});
+    EXPECT_NE(errors.find("Connect error 10061 answering 127.0.0.5\n"), std::string::npos) << errors;
+    EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.7");
+}
+
+// A peer that asks again within its interval (a user pressing Request IP twice) is
+// answered again once the interval is over, not left without an answer.
+TEST_F(Discovery, ARepeatWithinTheIntervalIsAnsweredAtItsEnd) {
+    answerTuning.sourceIntervalMs = 200;
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    AnnouncementListener listener;
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
+    ASSERT_TRUE(listener.WaitFor(1));
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "notify", PEER_ID));
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
+    EXPECT_TRUE(listener.WaitFor(2));
+}
+
+// A peer that takes no connection (its listener's queue is full, so the attempts are
+// dropped) holds an answering thread only until the connect timeout, and its failure
+// is shown as the timeout it is.
+TEST_F(Discovery, AnAnswerGivesUpAtTheConnectTimeout) {
+    answerTuning.connectTimeoutMs = 100;
+    ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
+    SOCKET full = socket(AF_INET, SOCK_STREAM, 0);
+    SOCKADDR_IN peer = Address("127.0.0.5", 2904);
+    ASSERT_EQ(bind(full, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    SOCKET queued = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(queued, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
+    SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
+    EXPECT_TRUE(PumpUntil([] { return !BoxTexts().empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"Connect error 10060\n"});
+    closesocket(queued);
+    closesocket(full);
 }
 
 }  // namespace

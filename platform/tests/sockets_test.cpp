@@ -211,6 +211,32 @@ TEST_F(Sockets, TellsBytesWaitingAndThePeersAddress) {
     closesocket(listener);
 }
 
+// A listener whose queue is full drops the next connection's attempts, so that connect
+// would wait for the system's own timeout (minutes); the send timeout ends it first.
+TEST_F(Sockets, SendTimeoutBoundsConnect) {
+    uint16_t port = 0;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = Loopback(0);
+    int length = sizeof address;
+    ASSERT_EQ(bind(listener, AsAddress(address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, AsAddress(address), &length), 0);
+    port = ntohs(address.sin_port);
+    sockaddr_in target = Loopback(port);
+    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_EQ(connect(queued, AsAddress(target), sizeof target), 0);
+
+    SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    DWORD timeout = 100;
+    ASSERT_EQ(setsockopt(waiting, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout),
+              0);
+    EXPECT_EQ(connect(waiting, AsAddress(target), sizeof target), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    closesocket(waiting);
+    closesocket(queued);
+    closesocket(listener);
+}
+
 TEST_F(Sockets, FaultHookFailsSendsAndLookUps) {
     Pair pair = Connected();
     ASSERT_NE(pair.server, INVALID_SOCKET);

@@ -46,6 +46,7 @@ INT_PTR WindowProc(HWND, UINT message, WPARAM, LPARAM) {
 HWND window = nullptr;
 std::mutex boxesLock;
 std::vector<std::wstring> boxes;
+std::function<void()> whileUp;  // user-interface thread only
 
 }  // namespace
 
@@ -56,8 +57,11 @@ HWND MainWindow() {
     appState.mainWindow.store(window);
     appState.mainDialog.store(window);
     platform_testing::SetMessageBoxAnswerer([](HWND, const std::wstring& text, const std::wstring&, UINT) {
-        std::lock_guard<std::mutex> hold(boxesLock);
-        boxes.push_back(text);
+        {
+            std::lock_guard<std::mutex> hold(boxesLock);
+            boxes.push_back(text);
+        }
+        if (whileUp) whileUp();
         return IDOK;
     });
     return window;
@@ -80,6 +84,8 @@ void ClearBoxes() {
     std::lock_guard<std::mutex> hold(boxesLock);
     boxes.clear();
 }
+
+void WhileABoxIsUp(std::function<void()> up) { whileUp = std::move(up); }
 
 bool PumpUntil(const std::function<bool()>& done) { return platform_testing::PumpUntil(done, 30000); }
 

@@ -19,6 +19,9 @@ std::wstring ControlText(int id);
 void SetControlText(int id, const std::wstring& text);
 std::vector<std::wstring> BoxTexts();
 void ClearBoxes();
+// Called on the user-interface thread for each error box once it is recorded, before
+// the box is dismissed: the box stays up while it runs. Null: none.
+void WhileABoxIsUp(std::function<void()> up);
 
 // Runs the user-interface thread until done() or a generous time-out (false).
 bool PumpUntil(const std::function<bool()>& done);
