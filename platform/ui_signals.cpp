@@ -54,6 +54,15 @@ void DismissMessageBoxes() {
         if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) box->done(IDOK);
 }
 
+// An open drop-down menu (the "Menu" soft key's) runs a loop of its own until it closes.
+void CloseMenus() {
+    for (int i = 0; i < 16; ++i) {  // menus open inside menus, never this many
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) return;
+        popup->close();
+    }
+}
+
 // Each modal dialog above the main window ends with IDCANCEL, as a Cancel would end it;
 // its loop ends, and its caller returns to the loop below, up to the main window's.
 void EndModalDialogs(HWND main) {
@@ -74,6 +83,7 @@ void EndMainWindow(int number) {
     }
     if (window->ended) return;
     endingWindow = main;
+    CloseMenus();
     DismissMessageBoxes();
     EndModalDialogs(main);
     // Posted, as the menu's command arrives: the main window's handler hears it from its

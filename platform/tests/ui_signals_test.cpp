@@ -1,10 +1,11 @@
 // An end signal ends the main window with its own command, through every loop above it:
-// message boxes (the main window's own, a worker's) are dismissed, modal dialogs end
-// with IDCANCEL, and a box asked for while the end runs is not shown.
+// open menus close, message boxes (the main window's own, a worker's) are dismissed,
+// modal dialogs end with IDCANCEL, and a box asked for while the end runs is not shown.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -57,13 +58,15 @@ int VisibleBoxes(const QString& text = QString()) {
     return boxes;
 }
 
-enum BoxOwner { NO_BOX, MAIN_BOX, WORKER_BOX };
+// What is up above the main window (or its modal dialog) when the signal comes; a menu
+// runs a loop of its own, as the "Menu" soft key's drop-down does.
+enum BoxOwner { NO_BOX, MAIN_BOX, WORKER_BOX, MENU };
 
 struct Case {
     const char* name;
     int signal;
-    bool child;     // a modal dialog above the main window
-    BoxOwner box;   // a box above both
+    bool child;    // a modal dialog above the main window
+    BoxOwner box;  // a box or menu above both
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -80,6 +83,7 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     HWND child = nullptr;
     INT_PTR childEnd = -1;
     int boxAnswer = -1;
+    bool menuClosed = false;
     std::thread worker;
 
     auto showBox = [&](HWND owner) {
@@ -87,6 +91,13 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
             QTimer::singleShot(0, [&, owner] { boxAnswer = MessageBoxW(owner, L"up", L"Box", MB_OK); });
         else if (c.box == WORKER_BOX)
             worker = std::thread([&, owner] { boxAnswer = MessageBoxW(owner, L"up", L"Box", MB_OK); });
+        else if (c.box == MENU)
+            QTimer::singleShot(0, [&] {
+                QMenu menu;
+                menu.addAction(QStringLiteral("Send"));
+                menu.exec(QPoint(10, 10));
+                menuClosed = true;
+            });
     };
     platform_testing::SetDialogHook([&](HWND dialog, WORD templateId) {
         if (templateId == CHILD_ID) {
@@ -108,7 +119,9 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     QElapsedTimer sinceSignal;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!signalled && (!c.child || child != nullptr) && VisibleBoxes() == (c.box != NO_BOX ? 1 : 0)) {
+        bool up = c.box == MENU ? QApplication::activePopupWidget() != nullptr
+                                : VisibleBoxes() == (c.box != NO_BOX ? 1 : 0);
+        if (!signalled && (!c.child || child != nullptr) && up) {
             signalled = true;
             sinceSignal.start();
             raise(c.signal);
@@ -134,8 +147,11 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     EXPECT_EQ(seen.endCommands, 1) << "the main window hears its command once";
     EXPECT_EQ(seen.boxDuringEnd, IDOK);
     EXPECT_EQ(boxesDuringEnd, 0) << "a box asked for during the end must not wait for a user";
-    if (c.box != NO_BOX) {
+    if (c.box == MAIN_BOX || c.box == WORKER_BOX) {
         EXPECT_EQ(boxAnswer, IDOK);
+    }
+    if (c.box == MENU) {
+        EXPECT_TRUE(menuClosed);
     }
     if (c.child) {
         EXPECT_EQ(childEnd, IDCANCEL);
@@ -150,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Loops, EndOnSignal,
                                          Case{"worker_box", SIGHUP, false, WORKER_BOX},
                                          Case{"modal_dialog", SIGTERM, true, NO_BOX},
                                          Case{"box_over_modal_dialog", SIGINT, true, MAIN_BOX},
-                                         Case{"worker_box_over_modal_dialog", SIGHUP, true, WORKER_BOX}),
+                                         Case{"worker_box_over_modal_dialog", SIGHUP, true, WORKER_BOX},
+                                         Case{"menu", SIGTERM, false, MENU},
+                                         Case{"menu_over_modal_dialog", SIGINT, true, MENU}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
