@@ -82,15 +82,22 @@ void EndMainWindow(int number) {
         return;
     }
     if (window->ended) return;
+    bool commandSent = endingWindow == main;
     endingWindow = main;
+    // A further signal closes again what came up since; the command goes once.
     CloseMenus();
     DismissMessageBoxes();
     EndModalDialogs(main);
+    if (commandSent) return;
     // Posted, as the menu's command arrives: the main window's handler hears it from its
     // own loop once the loops above it have returned.
     WORD command = endCommand;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [main, command] { DeliverToDialog(main, WM_COMMAND, MAKEWPARAM(command, 0), 0); },
+        QCoreApplication::instance(),
+        [main, command] {
+            std::shared_ptr<Window> target = FindWindow(main);
+            if (target != nullptr && !target->ended) DeliverToDialog(main, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        },
         Qt::QueuedConnection);
 }
 

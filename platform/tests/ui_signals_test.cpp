@@ -67,6 +67,7 @@ struct Case {
     int signal;
     bool child;    // a modal dialog above the main window
     BoxOwner box;  // a box or menu above both
+    int signalCount = 1;  // further ones come one at each turn of the loop that then runs
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -115,6 +116,7 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     // Once everything is up, the signal; a box that shows up during the end is noted and
     // dismissed, so that a fault fails the test instead of hanging it.
     bool signalled = false;
+    int raised = 0;
     int boxesDuringEnd = 0;
     QElapsedTimer sinceSignal;
     QTimer watch;
@@ -125,6 +127,10 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
             signalled = true;
             sinceSignal.start();
             raise(c.signal);
+            ++raised;
+        } else if (signalled && raised < c.signalCount) {
+            raise(c.signal);
+            ++raised;
         }
         // A loop the end cannot get through would hold this test for ever: it fails instead.
         if (signalled && sinceSignal.elapsed() > STUCK_MS) {
@@ -144,7 +150,7 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
 
     EXPECT_TRUE(signalled);
     EXPECT_EQ(end, MAIN_END_CODE);
-    EXPECT_EQ(seen.endCommands, 1) << "the main window hears its command once";
+    EXPECT_EQ(seen.endCommands, 1) << "the main window hears its command once, whatever the signals";
     EXPECT_EQ(seen.boxDuringEnd, IDOK);
     EXPECT_EQ(boxesDuringEnd, 0) << "a box asked for during the end must not wait for a user";
     if (c.box == MAIN_BOX || c.box == WORKER_BOX) {
@@ -168,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Loops, EndOnSignal,
                                          Case{"box_over_modal_dialog", SIGINT, true, MAIN_BOX},
                                          Case{"worker_box_over_modal_dialog", SIGHUP, true, WORKER_BOX},
                                          Case{"menu", SIGTERM, false, MENU},
-                                         Case{"menu_over_modal_dialog", SIGINT, true, MENU}),
+                                         Case{"menu_over_modal_dialog", SIGINT, true, MENU},
+                                         Case{"three_signals_over_modal_dialog", SIGTERM, true, MAIN_BOX, 3}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
