@@ -42,8 +42,7 @@ void OnEndSignal(int number) {
     int saved = errno;
     unsigned char byte = static_cast<unsigned char>(number);
     // A full pipe already holds a request; one is as good as many.
-    if (write(pipeInput.load(std::memory_order_relaxed), &byte, 1) < 0) {
-    }
+    if (write(pipeInput.load(std::memory_order_relaxed), &byte, 1) < 0) {}
     errno = saved;
 }
 

@@ -65,8 +65,8 @@ enum BoxOwner { NO_BOX, MAIN_BOX, WORKER_BOX, MENU };
 struct Case {
     const char* name;
     int signal;
-    bool child;    // a modal dialog above the main window
-    BoxOwner box;  // a box or menu above both
+    bool child;           // a modal dialog above the main window
+    BoxOwner box;         // a box or menu above both
     int signalCount = 1;  // further ones come one at each turn of the loop that then runs
 };
 
@@ -105,9 +105,8 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
             child = dialog;
             showBox(dialog);
         } else if (templateId == MAIN_ID && c.child) {
-            QTimer::singleShot(0, [&, dialog] {
-                childEnd = DialogBoxIndirectParamW(nullptr, &childTemplate, dialog, ChildProc, 0);
-            });
+            QTimer::singleShot(
+                0, [&, dialog] { childEnd = DialogBoxIndirectParamW(nullptr, &childTemplate, dialog, ChildProc, 0); });
         } else if (templateId == MAIN_ID) {
             showBox(dialog);
         }
@@ -121,8 +120,8 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     QElapsedTimer sinceSignal;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        bool up = c.box == MENU ? QApplication::activePopupWidget() != nullptr
-                                : VisibleBoxes() == (c.box != NO_BOX ? 1 : 0);
+        bool up =
+            c.box == MENU ? QApplication::activePopupWidget() != nullptr : VisibleBoxes() == (c.box != NO_BOX ? 1 : 0);
         if (!signalled && (!c.child || child != nullptr) && up) {
             signalled = true;
             sinceSignal.start();
@@ -138,7 +137,8 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
             std::_Exit(1);
         }
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == "during the end") {
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box && box->isVisible() && box->text() == "during the end") {
                 ++boxesDuringEnd;
                 box->done(0);
             }
@@ -166,16 +166,14 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     EXPECT_EQ(VisibleBoxes(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, EndOnSignal,
-                         testing::Values(Case{"nothing_above", SIGTERM, false, NO_BOX},
-                                         Case{"own_box", SIGINT, false, MAIN_BOX},
-                                         Case{"worker_box", SIGHUP, false, WORKER_BOX},
-                                         Case{"modal_dialog", SIGTERM, true, NO_BOX},
-                                         Case{"box_over_modal_dialog", SIGINT, true, MAIN_BOX},
-                                         Case{"worker_box_over_modal_dialog", SIGHUP, true, WORKER_BOX},
-                                         Case{"menu", SIGTERM, false, MENU},
-                                         Case{"menu_over_modal_dialog", SIGINT, true, MENU},
-                                         Case{"three_signals_over_modal_dialog", SIGTERM, true, MAIN_BOX, 3}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loops, EndOnSignal,
+    testing::Values(Case{"nothing_above", SIGTERM, false, NO_BOX}, Case{"own_box", SIGINT, false, MAIN_BOX},
+                    Case{"worker_box", SIGHUP, false, WORKER_BOX}, Case{"modal_dialog", SIGTERM, true, NO_BOX},
+                    Case{"box_over_modal_dialog", SIGINT, true, MAIN_BOX},
+                    Case{"worker_box_over_modal_dialog", SIGHUP, true, WORKER_BOX}, Case{"menu", SIGTERM, false, MENU},
+                    Case{"menu_over_modal_dialog", SIGINT, true, MENU},
+                    Case{"three_signals_over_modal_dialog", SIGTERM, true, MAIN_BOX, 3}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
