@@ -115,8 +115,8 @@ void TakeSignals() {
     if (last != 0) EndMainWindow(last);
 }
 
-// A signal the program was started with ignored (nohup ignores SIGHUP) stays ignored:
-// that is what its starter asked for.
+// A signal the program was started with ignored stays ignored: that is what its starter
+// asked for (nohup ignores SIGHUP; a script's `&` ignores SIGINT for what it starts).
 void TakeSignal(int number) {
     struct sigaction now {};
     if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
