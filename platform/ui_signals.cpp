@@ -35,7 +35,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 int pipeOutput = -1;
 QSocketNotifier* watcher = nullptr;
 WORD endCommand = 0;
-// The main window a signal has asked to end, while it is still the main window.
+// The main window a signal has asked to end.
 HWND endingWindow = nullptr;
 
 void OnEndSignal(int number) {
@@ -129,7 +129,11 @@ void TakeSignal(int number) {
 
 }  // namespace
 
-bool EndingOnSignal() { return endingWindow != nullptr && endingWindow == MainWindow(); }
+// Also after that window has gone: the program's clean-up after it may still run loops.
+bool EndingOnSignal() {
+    HWND main = MainWindow();
+    return endingWindow != nullptr && (main == endingWindow || main == nullptr);
+}
 
 }  // namespace ui
 

@@ -145,6 +145,8 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     });
     watch.start(1);
     INT_PTR end = DialogBoxIndirectParamW(nullptr, &mainTemplate, nullptr, MainProc, 0);
+    // The clean-up after the main window may ask for a box too.
+    int afterEnd = MessageBoxW(nullptr, L"during the end", L"After", MB_OK);
     watch.stop();
     if (worker.joinable()) worker.join();
 
@@ -152,6 +154,7 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     EXPECT_EQ(end, MAIN_END_CODE);
     EXPECT_EQ(seen.endCommands, 1) << "the main window hears its command once, whatever the signals";
     EXPECT_EQ(seen.boxDuringEnd, IDOK);
+    EXPECT_EQ(afterEnd, IDOK);
     EXPECT_EQ(boxesDuringEnd, 0) << "a box asked for during the end must not wait for a user";
     if (c.box == MAIN_BOX || c.box == WORKER_BOX) {
         EXPECT_EQ(boxAnswer, IDOK);
