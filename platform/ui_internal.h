@@ -156,8 +156,8 @@ std::vector<std::shared_ptr<Window>> ChildrenOf(HWND dialog);
 HWND MainWindow();
 // A main window has been made (it may have gone since).
 bool HadMainWindow();
-// A signal has asked the main window to end (ui_signals.cpp): message boxes are no
-// longer shown from then on.
+// A signal has asked the main window to end (ui_signals.cpp), and no other main window
+// has been made since: message boxes are no longer shown.
 bool EndingOnSignal();
 // Every live dialog, in creation order.
 std::vector<std::shared_ptr<Window>> AllDialogs();

@@ -35,15 +35,14 @@ static_assert(std::atomic<int>::is_always_lock_free);
 int pipeOutput = -1;
 QSocketNotifier* watcher = nullptr;
 WORD endCommand = 0;
-// The main window a signal has asked to end, while it is still the main window.
+// The main window a signal has asked to end.
 HWND endingWindow = nullptr;
 
 void OnEndSignal(int number) {
     int saved = errno;
     unsigned char byte = static_cast<unsigned char>(number);
     // A full pipe already holds a request; one is as good as many.
-    if (write(pipeInput.load(std::memory_order_relaxed), &byte, 1) < 0) {
-    }
+    if (write(pipeInput.load(std::memory_order_relaxed), &byte, 1) < 0) {}
     errno = saved;
 }
 
@@ -52,6 +51,15 @@ void OnEndSignal(int number) {
 void DismissMessageBoxes() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) box->done(IDOK);
+}
+
+// An open drop-down menu (the "Menu" soft key's) runs a loop of its own until it closes.
+void CloseMenus() {
+    for (int i = 0; i < 16; ++i) {  // menus open inside menus, never this many
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) return;
+        popup->close();
+    }
 }
 
 // Each modal dialog above the main window ends with IDCANCEL, as a Cancel would end it;
@@ -73,14 +81,22 @@ void EndMainWindow(int number) {
         return;
     }
     if (window->ended) return;
+    bool commandSent = endingWindow == main;
     endingWindow = main;
+    // A further signal closes again what came up since; the command goes once.
+    CloseMenus();
     DismissMessageBoxes();
     EndModalDialogs(main);
+    if (commandSent) return;
     // Posted, as the menu's command arrives: the main window's handler hears it from its
     // own loop once the loops above it have returned.
     WORD command = endCommand;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [main, command] { DeliverToDialog(main, WM_COMMAND, MAKEWPARAM(command, 0), 0); },
+        QCoreApplication::instance(),
+        [main, command] {
+            std::shared_ptr<Window> target = FindWindow(main);
+            if (target != nullptr && !target->ended) DeliverToDialog(main, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        },
         Qt::QueuedConnection);
 }
 
@@ -99,8 +115,8 @@ void TakeSignals() {
     if (last != 0) EndMainWindow(last);
 }
 
-// A signal the program was started with ignored (nohup ignores SIGHUP) stays ignored:
-// that is what its starter asked for.
+// A signal the program was started with ignored stays ignored: that is what its starter
+// asked for (nohup ignores SIGHUP; a script's `&` ignores SIGINT for what it starts).
 void TakeSignal(int number) {
     struct sigaction now {};
     if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
@@ -113,7 +129,11 @@ void TakeSignal(int number) {
 
 }  // namespace
 
-bool EndingOnSignal() { return endingWindow != nullptr && endingWindow == MainWindow(); }
+// Also after that window has gone: the program's clean-up after it may still run loops.
+bool EndingOnSignal() {
+    HWND main = MainWindow();
+    return endingWindow != nullptr && (main == endingWindow || main == nullptr);
+}
 
 }  // namespace ui
 

@@ -110,12 +110,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // terminal) end the main window as its user would: the message boxes that are up are
 // dismissed (their calls return IDOK), modal dialogs above the main window end with
 // IDCANCEL, and the main window then receives WM_COMMAND with command in the low half
-// and 0, as its menu sends it. From then on no message box is shown: its text goes to
-// the standard error and the call returns IDOK. A further signal while the main window
-// still runs does the same again; once it has ended, signals are ignored, so that the
-// program's clean-up after its main dialog runs to its end. Before any main window
-// exists, a signal ends the process as it would without this call, and a signal the
-// process was started with ignored (nohup) stays ignored. No signal is ever blocked, so
+// and 0, as its menu sends it. From then on (also after the main window has gone) no
+// message box is shown: its text goes to the standard error and the call returns IDOK. A further signal while the main
+// window still runs does the same again; once it has ended, signals are ignored, so that the program's clean-up after
+// its main dialog runs to its end. Before any main window exists, a signal ends the process as it would without this
+// call, and a signal the process was started with ignored (nohup) stays ignored. No signal is ever blocked, so
 // processes that the program starts inherit no blocked mask. A later call only changes
 // the command. FALSE when the signals could not be taken (they then end the process, as
 // before).

@@ -1,10 +1,11 @@
 // An end signal ends the main window with its own command, through every loop above it:
-// message boxes (the main window's own, a worker's) are dismissed, modal dialogs end
-// with IDCANCEL, and a box asked for while the end runs is not shown.
+// open menus close, message boxes (the main window's own, a worker's) are dismissed,
+// modal dialogs end with IDCANCEL, and a box asked for while the end runs is not shown.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -57,13 +58,16 @@ int VisibleBoxes(const QString& text = QString()) {
     return boxes;
 }
 
-enum BoxOwner { NO_BOX, MAIN_BOX, WORKER_BOX };
+// What is up above the main window (or its modal dialog) when the signal comes; a menu
+// runs a loop of its own, as the "Menu" soft key's drop-down does.
+enum BoxOwner { NO_BOX, MAIN_BOX, WORKER_BOX, MENU };
 
 struct Case {
     const char* name;
     int signal;
-    bool child;     // a modal dialog above the main window
-    BoxOwner box;   // a box above both
+    bool child;           // a modal dialog above the main window
+    BoxOwner box;         // a box or menu above both
+    int signalCount = 1;  // further ones come one at each turn of the loop that then runs
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -80,6 +84,7 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     HWND child = nullptr;
     INT_PTR childEnd = -1;
     int boxAnswer = -1;
+    bool menuClosed = false;
     std::thread worker;
 
     auto showBox = [&](HWND owner) {
@@ -87,15 +92,21 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
             QTimer::singleShot(0, [&, owner] { boxAnswer = MessageBoxW(owner, L"up", L"Box", MB_OK); });
         else if (c.box == WORKER_BOX)
             worker = std::thread([&, owner] { boxAnswer = MessageBoxW(owner, L"up", L"Box", MB_OK); });
+        else if (c.box == MENU)
+            QTimer::singleShot(0, [&] {
+                QMenu menu;
+                menu.addAction(QStringLiteral("Send"));
+                menu.exec(QPoint(10, 10));
+                menuClosed = true;
+            });
     };
     platform_testing::SetDialogHook([&](HWND dialog, WORD templateId) {
         if (templateId == CHILD_ID) {
             child = dialog;
             showBox(dialog);
         } else if (templateId == MAIN_ID && c.child) {
-            QTimer::singleShot(0, [&, dialog] {
-                childEnd = DialogBoxIndirectParamW(nullptr, &childTemplate, dialog, ChildProc, 0);
-            });
+            QTimer::singleShot(
+                0, [&, dialog] { childEnd = DialogBoxIndirectParamW(nullptr, &childTemplate, dialog, ChildProc, 0); });
         } else if (templateId == MAIN_ID) {
             showBox(dialog);
         }
@@ -104,14 +115,21 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     // Once everything is up, the signal; a box that shows up during the end is noted and
     // dismissed, so that a fault fails the test instead of hanging it.
     bool signalled = false;
+    int raised = 0;
     int boxesDuringEnd = 0;
     QElapsedTimer sinceSignal;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!signalled && (!c.child || child != nullptr) && VisibleBoxes() == (c.box != NO_BOX ? 1 : 0)) {
+        bool up =
+            c.box == MENU ? QApplication::activePopupWidget() != nullptr : VisibleBoxes() == (c.box != NO_BOX ? 1 : 0);
+        if (!signalled && (!c.child || child != nullptr) && up) {
             signalled = true;
             sinceSignal.start();
             raise(c.signal);
+            ++raised;
+        } else if (signalled && raised < c.signalCount) {
+            raise(c.signal);
+            ++raised;
         }
         // A loop the end cannot get through would hold this test for ever: it fails instead.
         if (signalled && sinceSignal.elapsed() > STUCK_MS) {
@@ -119,23 +137,30 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
             std::_Exit(1);
         }
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == "during the end") {
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box && box->isVisible() && box->text() == "during the end") {
                 ++boxesDuringEnd;
                 box->done(0);
             }
     });
     watch.start(1);
     INT_PTR end = DialogBoxIndirectParamW(nullptr, &mainTemplate, nullptr, MainProc, 0);
+    // The clean-up after the main window may ask for a box too.
+    int afterEnd = MessageBoxW(nullptr, L"during the end", L"After", MB_OK);
     watch.stop();
     if (worker.joinable()) worker.join();
 
     EXPECT_TRUE(signalled);
     EXPECT_EQ(end, MAIN_END_CODE);
-    EXPECT_EQ(seen.endCommands, 1) << "the main window hears its command once";
+    EXPECT_EQ(seen.endCommands, 1) << "the main window hears its command once, whatever the signals";
     EXPECT_EQ(seen.boxDuringEnd, IDOK);
+    EXPECT_EQ(afterEnd, IDOK);
     EXPECT_EQ(boxesDuringEnd, 0) << "a box asked for during the end must not wait for a user";
-    if (c.box != NO_BOX) {
+    if (c.box == MAIN_BOX || c.box == WORKER_BOX) {
         EXPECT_EQ(boxAnswer, IDOK);
+    }
+    if (c.box == MENU) {
+        EXPECT_TRUE(menuClosed);
     }
     if (c.child) {
         EXPECT_EQ(childEnd, IDCANCEL);
@@ -144,13 +169,14 @@ TEST_P(EndOnSignal, EndsTheMainWindowWithItsCommandThroughEveryLoopAboveIt) {
     EXPECT_EQ(VisibleBoxes(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, EndOnSignal,
-                         testing::Values(Case{"nothing_above", SIGTERM, false, NO_BOX},
-                                         Case{"own_box", SIGINT, false, MAIN_BOX},
-                                         Case{"worker_box", SIGHUP, false, WORKER_BOX},
-                                         Case{"modal_dialog", SIGTERM, true, NO_BOX},
-                                         Case{"box_over_modal_dialog", SIGINT, true, MAIN_BOX},
-                                         Case{"worker_box_over_modal_dialog", SIGHUP, true, WORKER_BOX}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loops, EndOnSignal,
+    testing::Values(Case{"nothing_above", SIGTERM, false, NO_BOX}, Case{"own_box", SIGINT, false, MAIN_BOX},
+                    Case{"worker_box", SIGHUP, false, WORKER_BOX}, Case{"modal_dialog", SIGTERM, true, NO_BOX},
+                    Case{"box_over_modal_dialog", SIGINT, true, MAIN_BOX},
+                    Case{"worker_box_over_modal_dialog", SIGHUP, true, WORKER_BOX}, Case{"menu", SIGTERM, false, MENU},
+                    Case{"menu_over_modal_dialog", SIGINT, true, MENU},
+                    Case{"three_signals_over_modal_dialog", SIGTERM, true, MAIN_BOX, 3}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

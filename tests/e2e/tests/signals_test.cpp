@@ -189,8 +189,11 @@ TEST_P(EndSignal, EndsTheProgramAsExitDoes) {
         Stop(run);
         FAIL() << "the program did not start: " << e2e::ReadAll(run.log);
     }
-    // Its receiver's bind failed at once on the held port; by the time its loop answers,
-    // the box ("Error bind") is up, and the signal has to dismiss it.
+    // With the port held, its receiver's bind fails at once and its error box ("Error
+    // bind") comes up as the main window's loop starts, so it is up by the time the loop
+    // answers and the signal has to dismiss it; should it come only after the signal, it
+    // must not hold the end up either (its text then goes to the standard error). Which
+    // loop is up when is pinned down by platform/tests/ui_signals_test.cpp.
     EXPECT_EQ(StatusMask(run.pid, "SigBlk"), 0u) << "a blocked mask would be inherited by every program it starts";
     unsigned long long taken = StatusMask(run.pid, "SigCgt");
     for (int s : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(taken & Bit(s)) << strsignal(s) << " is not taken";
