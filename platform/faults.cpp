@@ -105,12 +105,9 @@ unsigned releases = 0;
 // What this call of the given system call must do: nothing when it is not bent.
 bool Covers(const SyscallBend& bend, int call) {
     int index = call - bend.first;
-    if (index < 0) return false;
-    if (bend.alternate) {
-        if (index % 2 != 0) return false;
-        index /= 2;
-    }
-    return bend.times == 0 || index < bend.times;
+    int period = bend.period > 1 ? bend.period : 1;
+    if (index < 0 || index % period != 0) return false;
+    return bend.times == 0 || index / period < bend.times;
 }
 
 bool TakeBend(Syscall call, SyscallBend& bend) {
@@ -132,7 +129,6 @@ void WaitUntilStopped(Syscall call, int fd) {
     unsigned shut = shutdowns[fd];
     unsigned released = releases;
     ++bends[call].blocked;
-    bendChanged.notify_all();
     bendChanged.wait(held, [&] { return releases != released || shutdowns[fd] != shut; });
     --bends[call].blocked;
 }
@@ -262,10 +258,10 @@ int BentSyscalls(Syscall call) {
     return bends[call].bent;
 }
 
-bool AwaitBlockedSyscall(Syscall call, int timeoutMs) {
-    if (call < 0 || call >= SYSCALL_COUNT) return false;
-    std::unique_lock<std::mutex> held(bendLock);
-    return bendChanged.wait_for(held, std::chrono::milliseconds(timeoutMs), [&] { return bends[call].blocked > 0; });
+int BlockedSyscalls(Syscall call) {
+    if (call < 0 || call >= SYSCALL_COUNT) return 0;
+    std::lock_guard<std::mutex> guard(bendLock);
+    return bends[call].blocked;
 }
 
 void ReleaseBlockedSyscalls() {

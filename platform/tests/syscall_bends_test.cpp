@@ -36,7 +36,7 @@ SyscallBend ShortCounts(size_t count) {
 SyscallBend InterruptedEach() {
     SyscallBend bend;
     bend.times = 0;
-    bend.alternate = true;
+    bend.period = 2;
     return bend;
 }
 
@@ -224,7 +224,7 @@ TEST_F(SyscallBends, BlockedSocketCallsEndWhenTheSocketIsClosed) {
                 default: failed = ConnectTo(stopped, port) == SOCKET_ERROR; break;
             }
         });
-        ASSERT_TRUE(platform_testing::AwaitBlockedSyscall(call, BLOCKED_WAIT_MS));
+        ASSERT_TRUE(platform_testing::PumpUntil([&] { return platform_testing::BlockedSyscalls(call) > 0; }, BLOCKED_WAIT_MS));
         closesocket(stopped);
         caller.join();
         EXPECT_TRUE(failed);
@@ -433,7 +433,7 @@ TEST_F(SyscallBends, BlockedFileCallsFinishOnTheirOwnFileOnceLetGo) {
                        ? ReadFile(file, read.data(), DWORD(read.size()), &moved, nullptr)
                        : WriteFileAt(file, data.data(), DWORD(data.size()), 0, &moved);
         });
-        ASSERT_TRUE(platform_testing::AwaitBlockedSyscall(call, BLOCKED_WAIT_MS));
+        ASSERT_TRUE(platform_testing::PumpUntil([&] { return platform_testing::BlockedSyscalls(call) > 0; }, BLOCKED_WAIT_MS));
         EXPECT_TRUE(CloseHandle(file));
         platform_testing::ReleaseBlockedSyscalls();
         caller.join();
