@@ -377,6 +377,20 @@ TEST_F(SyscallBends, FileLoopsCarryOnThroughShortCountsAndInterruptions) {
     }
 }
 
+// An open that a signal interrupts is made again; one that fails says why.
+TEST_F(SyscallBends, OpenRetriesAnInterruptionAndReportsOtherFailures) {
+    const std::string path = Scratch("opened");
+    platform_testing::BendSyscall(platform_testing::SYSCALL_OPEN, FailNth(1, EINTR));
+    HANDLE file = CreateFileForStoringA(path.c_str());
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    // Counted from the first bend: the interrupted call, its retry, then this one.
+    platform_testing::BendSyscall(platform_testing::SYSCALL_OPEN, FailNth(3, EACCES));
+    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(platform_testing::BentSyscalls(platform_testing::SYSCALL_OPEN), 2);
+}
+
 // A write whose n-th call fails, or takes nothing (a full disk), reports the bytes that
 // went before it.
 TEST_F(SyscallBends, FileWriteReportsTheNthCallsFailureWithWhatWasWritten) {
