@@ -102,7 +102,7 @@ BendState bends[platform_testing::SYSCALL_COUNT];
 std::map<int, unsigned> shutdowns;
 unsigned releases = 0;
 
-// What this call of the given system call must do: nothing when it is not bent.
+// Whether the bend takes the call-th call since the first bend.
 bool Covers(const SyscallBend& bend, int call) {
     int index = call - bend.first;
     int period = bend.period > 1 ? bend.period : 1;
@@ -110,6 +110,7 @@ bool Covers(const SyscallBend& bend, int call) {
     return bend.times == 0 || index / period < bend.times;
 }
 
+// Counts one call; true, with the bend that decides it, when it is bent.
 bool TakeBend(Syscall call, SyscallBend& bend) {
     std::lock_guard<std::mutex> guard(bendLock);
     BendState& state = bends[call];
@@ -133,8 +134,8 @@ void WaitUntilStopped(Syscall call, int fd) {
     --bends[call].blocked;
 }
 
-// Applies a bend that is not made: true when the call must fail (errno set) instead of
-// being made, with length cut to a short count.
+// Applies the bend that takes this call, if any: true when the call must fail (errno
+// set) instead of being made; a short count cuts length, a block waits first.
 bool Bent(Syscall call, int fd, size_t* length) {
     SyscallBend bend;
     if (!TakeBend(call, bend)) return false;
@@ -152,8 +153,6 @@ bool Bent(Syscall call, int fd, size_t* length) {
     errno = bend.error;
     return true;
 }
-
-using platform_internal::sys;
 
 int BentOpen(const char* path, int flags, mode_t mode) {
     return Bent(platform_testing::SYSCALL_OPEN, -1, nullptr) ? -1 : sys.open.Real()(path, flags, mode);
