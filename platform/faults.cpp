@@ -143,8 +143,7 @@ bool Bent(Syscall call, int fd, size_t* length) {
         case SyscallBend::SHORT_COUNT:
             if (length != nullptr && *length > bend.count) *length = bend.count;
             return false;
-        case SyscallBend::FAIL:
-            break;
+        case SyscallBend::FAIL: break;
         case SyscallBend::BLOCK:
             WaitUntilStopped(call, fd);
             if (bend.error == 0) return false;
@@ -170,8 +169,9 @@ int BentAccept(int fd, sockaddr* address, socklen_t* length, int flags) {
     return Bent(platform_testing::SYSCALL_ACCEPT, fd, nullptr) ? -1 : sys.accept4.Real()(fd, address, length, flags);
 }
 int BentPoll(pollfd* fds, nfds_t count, int timeout) {
-    return Bent(platform_testing::SYSCALL_POLL, count > 0 ? fds[0].fd : -1, nullptr) ? -1
-                                                                                      : sys.poll.Real()(fds, count, timeout);
+    return Bent(platform_testing::SYSCALL_POLL, count > 0 ? fds[0].fd : -1, nullptr)
+               ? -1
+               : sys.poll.Real()(fds, count, timeout);
 }
 ssize_t BentSend(int fd, const void* buffer, size_t length, int flags) {
     return Bent(platform_testing::SYSCALL_SEND, fd, &length) ? -1 : sys.send.Real()(fd, buffer, length, flags);

@@ -148,8 +148,7 @@ TEST_F(ReceiverBends, StopEndsAReceiveThatBlocks) {
         while (!stopped.load()) Sleep(1);
         closesocket(s);
     });
-    ASSERT_TRUE(
-        PumpUntil([] { return appState.receiving.load() && ControlText(IDC_STATUS).find(L"Receiving") == 0; }));
+    ASSERT_TRUE(PumpUntil([] { return appState.receiving.load() && ControlText(IDC_STATUS).find(L"Receiving") == 0; }));
     platform_testing::BendSyscall(platform_testing::SYSCALL_RECV, Bend(SyscallBend::BLOCK, 0, 0, 1, 0, 1));
     bent.store(true);
     ASSERT_TRUE(PumpUntil([] { return platform_testing::BlockedSyscalls(platform_testing::SYSCALL_RECV) > 0; }));
