@@ -17,6 +17,7 @@ set(PELICAN_USES_shell platform resources core selection transfer discovery bann
 set(PELICAN_FOLDERS resources core selection transfer discovery banner shell)
 
 set(PELICAN_LAYOUT_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckLayout.cmake)
+set(PELICAN_SYSCALL_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckSyscalls.cmake)
 
 # One folder's library: its .cpp files (tests and fuzz targets apart), linked to the
 # libraries of the folders it uses, and an include check that fails the build when a
@@ -42,4 +43,18 @@ function(pelican_folder_library folder)
     COMMENT "Checking the includes of ${folder}/" VERBATIM)
   add_custom_target(pelican_${folder}_layout DEPENDS ${stamp})
   add_dependencies(pelican_${folder} pelican_${folder}_layout)
+endfunction()
+
+# The platform layer's check: its files make the system calls of its table only through
+# the table (platform/internal_syscalls.h), so that tests can bend every one of them.
+function(pelican_platform_syscall_check)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+  set(stamp ${CMAKE_BINARY_DIR}/layout/platform-syscalls.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_SOURCE_DIR}/platform -P ${PELICAN_SYSCALL_CHECK}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/platform/internal_syscalls.h ${PELICAN_SYSCALL_CHECK}
+    COMMENT "Checking the system calls of platform/" VERBATIM)
+  add_custom_target(pelican_platform_syscalls DEPENDS ${stamp})
+  add_dependencies(pelican_platform pelican_platform_syscalls)
 endfunction()

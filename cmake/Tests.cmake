@@ -56,6 +56,10 @@ set_property(TEST tests_e2e_two_hosts_test tests_e2e_discovery_test APPEND PROPE
 set_property(TEST tests_e2e_signals_test APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
 
 # The include check itself: it passes a folder that keeps to its layout and refuses one
-# that includes Qt, a Linux header or a folder above it.
+# that includes Qt, a Linux header, a standard header that reaches the system, a header
+# named through a macro or a folder above it.
 add_test(NAME layout_check COMMAND ${CMAKE_COMMAND} -DCHECK=${PELICAN_LAYOUT_CHECK}
          -DWORK=${CMAKE_BINARY_DIR}/layout-check-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/LayoutCheckTest.cmake)
+# The platform layer's system-call check: calls through the table pass, direct ones fail.
+add_test(NAME syscall_check COMMAND ${CMAKE_COMMAND} -DCHECK=${PELICAN_SYSCALL_CHECK}
+         -DWORK=${CMAKE_BINARY_DIR}/syscall-check-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/SyscallCheckTest.cmake)

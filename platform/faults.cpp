@@ -102,17 +102,15 @@ BendState bends[platform_testing::SYSCALL_COUNT];
 std::map<int, unsigned> shutdowns;
 unsigned releases = 0;
 
-// What this call of the given system call must do: nothing when it is not bent.
+// Whether the bend takes the call-th call since the first bend.
 bool Covers(const SyscallBend& bend, int call) {
     int index = call - bend.first;
-    if (index < 0) return false;
-    if (bend.alternate) {
-        if (index % 2 != 0) return false;
-        index /= 2;
-    }
-    return bend.times == 0 || index < bend.times;
+    int period = bend.period > 1 ? bend.period : 1;
+    if (index < 0 || index % period != 0) return false;
+    return bend.times == 0 || index / period < bend.times;
 }
 
+// Counts one call; true, with the bend that decides it, when it is bent.
 bool TakeBend(Syscall call, SyscallBend& bend) {
     std::lock_guard<std::mutex> guard(bendLock);
     BendState& state = bends[call];
@@ -132,13 +130,12 @@ void WaitUntilStopped(Syscall call, int fd) {
     unsigned shut = shutdowns[fd];
     unsigned released = releases;
     ++bends[call].blocked;
-    bendChanged.notify_all();
     bendChanged.wait(held, [&] { return releases != released || shutdowns[fd] != shut; });
     --bends[call].blocked;
 }
 
-// Applies a bend that is not made: true when the call must fail (errno set) instead of
-// being made, with length cut to a short count.
+// Applies the bend that takes this call, if any: true when the call must fail (errno
+// set) instead of being made; a short count cuts length, a block waits first.
 bool Bent(Syscall call, int fd, size_t* length) {
     SyscallBend bend;
     if (!TakeBend(call, bend)) return false;
@@ -146,8 +143,7 @@ bool Bent(Syscall call, int fd, size_t* length) {
         case SyscallBend::SHORT_COUNT:
             if (length != nullptr && *length > bend.count) *length = bend.count;
             return false;
-        case SyscallBend::FAIL:
-            break;
+        case SyscallBend::FAIL: break;
         case SyscallBend::BLOCK:
             WaitUntilStopped(call, fd);
             if (bend.error == 0) return false;
@@ -156,8 +152,6 @@ bool Bent(Syscall call, int fd, size_t* length) {
     errno = bend.error;
     return true;
 }
-
-using platform_internal::sys;
 
 int BentOpen(const char* path, int flags, mode_t mode) {
     return Bent(platform_testing::SYSCALL_OPEN, -1, nullptr) ? -1 : sys.open.Real()(path, flags, mode);
@@ -175,8 +169,9 @@ int BentAccept(int fd, sockaddr* address, socklen_t* length, int flags) {
     return Bent(platform_testing::SYSCALL_ACCEPT, fd, nullptr) ? -1 : sys.accept4.Real()(fd, address, length, flags);
 }
 int BentPoll(pollfd* fds, nfds_t count, int timeout) {
-    return Bent(platform_testing::SYSCALL_POLL, count > 0 ? fds[0].fd : -1, nullptr) ? -1
-                                                                                      : sys.poll.Real()(fds, count, timeout);
+    return Bent(platform_testing::SYSCALL_POLL, count > 0 ? fds[0].fd : -1, nullptr)
+               ? -1
+               : sys.poll.Real()(fds, count, timeout);
 }
 ssize_t BentSend(int fd, const void* buffer, size_t length, int flags) {
     return Bent(platform_testing::SYSCALL_SEND, fd, &length) ? -1 : sys.send.Real()(fd, buffer, length, flags);
@@ -262,10 +257,10 @@ int BentSyscalls(Syscall call) {
     return bends[call].bent;
 }
 
-bool AwaitBlockedSyscall(Syscall call, int timeoutMs) {
-    if (call < 0 || call >= SYSCALL_COUNT) return false;
-    std::unique_lock<std::mutex> held(bendLock);
-    return bendChanged.wait_for(held, std::chrono::milliseconds(timeoutMs), [&] { return bends[call].blocked > 0; });
+int BlockedSyscalls(Syscall call) {
+    if (call < 0 || call >= SYSCALL_COUNT) return 0;
+    std::lock_guard<std::mutex> guard(bendLock);
+    return bends[call].blocked;
 }
 
 void ReleaseBlockedSyscalls() {

@@ -31,9 +31,7 @@ public:
     SystemCall(const SystemCall&) = delete;
     SystemCall& operator=(const SystemCall&) = delete;
 
-    Result operator()(Arguments... arguments) const {
-        return current_.load(std::memory_order_relaxed)(arguments...);
-    }
+    Result operator()(Arguments... arguments) const { return current_.load(std::memory_order_relaxed)(arguments...); }
     Function Real() const { return real_; }
     // Null puts the system's own call back.
     void Replace(Function replacement) {

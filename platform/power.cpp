@@ -80,7 +80,7 @@ void CountUnattendedMode(bool on) {
             logindMissing = inhibitorFd < 0;
         }
     } else if (unattendedCount > 0 && --unattendedCount == 0 && inhibitorFd >= 0) {
-        ::close(inhibitorFd);  // never retried: the descriptor is gone either way
+        sys.close(inhibitorFd);  // never retried: the descriptor is gone either way
         inhibitorFd = -1;
     }
 }

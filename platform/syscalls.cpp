@@ -15,9 +15,9 @@ int OpenWithMode(const char* path, int flags, mode_t mode) { return ::open(path,
 // Constant-initialised: every entry is the system's call before any code runs, in the
 // order of the fields.
 constinit SystemCalls sys{
-    {OpenWithMode}, {::read},   {::write},   {::pwrite}, {::ftruncate}, {::fstat},  {::mkdir},
-    {::close},      {::socket}, {::bind},    {::listen}, {::accept4},   {::connect}, {::poll},
-    {::send},       {::recv},   {::sendto},  {::recvfrom}, {::shutdown},
+    {OpenWithMode}, {::read},   {::write},  {::pwrite},   {::ftruncate}, {::fstat},   {::mkdir},
+    {::close},      {::socket}, {::bind},   {::listen},   {::accept4},   {::connect}, {::poll},
+    {::send},       {::recv},   {::sendto}, {::recvfrom}, {::shutdown},
 };
 
 }  // namespace platform_internal

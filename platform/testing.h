@@ -97,12 +97,12 @@ struct SyscallBend {
     int error = EINTR;
     size_t count = 1;
     // Which calls, counted from the call's first bend on: from the first-th (1 is the
-    // next call), times of them (0: every one from there). alternate bends every other
-    // call from the first, the real call going through between, so "every recv fails
-    // once with EINTR" is {FAIL, EINTR, 1, 1, 0, true}.
+    // next call), every period-th call, times of them (0: all from there), the real
+    // calls going through between. "Every recv fails once with EINTR" is
+    // {FAIL, EINTR, 1, 1, 0, 2}.
     int first = 1;
     int times = 1;
-    bool alternate = false;
+    int period = 1;
 };
 // Adds a bend to the call; of two bends that cover one call, the later one decides
 // ("every send short, the 4th fails": the short counts first, then the failure).
@@ -111,8 +111,9 @@ void BendSyscall(Syscall call, const SyscallBend& bend);
 void StraightenSyscalls();
 // How many calls the bend changed so far: lets a test see that its bend was reached.
 int BentSyscalls(Syscall call);
-// Waits up to timeoutMs for a bent call to be blocked; true when one is.
-bool AwaitBlockedSyscall(Syscall call, int timeoutMs);
+// How many bent calls are blocked now. A test waits for one with PumpUntil: a blocked
+// worker may be waiting for the user-interface thread as well.
+int BlockedSyscalls(Syscall call);
 // Lets every blocked call go on.
 void ReleaseBlockedSyscalls();
 

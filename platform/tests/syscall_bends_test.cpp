@@ -36,7 +36,7 @@ SyscallBend ShortCounts(size_t count) {
 SyscallBend InterruptedEach() {
     SyscallBend bend;
     bend.times = 0;
-    bend.alternate = true;
+    bend.period = 2;
     return bend;
 }
 
@@ -224,7 +224,8 @@ TEST_F(SyscallBends, BlockedSocketCallsEndWhenTheSocketIsClosed) {
                 default: failed = ConnectTo(stopped, port) == SOCKET_ERROR; break;
             }
         });
-        ASSERT_TRUE(platform_testing::AwaitBlockedSyscall(call, BLOCKED_WAIT_MS));
+        ASSERT_TRUE(
+            platform_testing::PumpUntil([&] { return platform_testing::BlockedSyscalls(call) > 0; }, BLOCKED_WAIT_MS));
         closesocket(stopped);
         caller.join();
         EXPECT_TRUE(failed);
@@ -347,8 +348,8 @@ TEST_F(SyscallBends, FileLoopsCarryOnThroughShortCountsAndInterruptions) {
     const std::string path = Scratch("content");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        for (auto call : {platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE,
-                          platform_testing::SYSCALL_READ})
+        for (auto call :
+             {platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE, platform_testing::SYSCALL_READ})
             Bend(call, row.bends);
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -370,11 +371,25 @@ TEST_F(SyscallBends, FileLoopsCarryOnThroughShortCountsAndInterruptions) {
         read.resize(got);
         EXPECT_TRUE(read == data) << got << " bytes of " << data.size();
         CloseHandle(file);
-        for (auto call : {platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE,
-                          platform_testing::SYSCALL_READ})
+        for (auto call :
+             {platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE, platform_testing::SYSCALL_READ})
             EXPECT_GT(platform_testing::BentSyscalls(call), 0);
         platform_testing::StraightenSyscalls();
     }
+}
+
+// An open that a signal interrupts is made again; one that fails says why.
+TEST_F(SyscallBends, OpenRetriesAnInterruptionAndReportsOtherFailures) {
+    const std::string path = Scratch("opened");
+    platform_testing::BendSyscall(platform_testing::SYSCALL_OPEN, FailNth(1, EINTR));
+    HANDLE file = CreateFileForStoringA(path.c_str());
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    // Counted from the first bend: the interrupted call, its retry, then this one.
+    platform_testing::BendSyscall(platform_testing::SYSCALL_OPEN, FailNth(3, EACCES));
+    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(platform_testing::BentSyscalls(platform_testing::SYSCALL_OPEN), 2);
 }
 
 // A write whose n-th call fails, or takes nothing (a full disk), reports the bytes that
@@ -418,7 +433,8 @@ TEST_F(SyscallBends, FileWriteReportsTheNthCallsFailureWithWhatWasWritten) {
 TEST_F(SyscallBends, BlockedFileCallsFinishOnTheirOwnFileOnceLetGo) {
     const std::string data = Pattern(64 * 1024);
     const std::string path = Scratch("blocked");
-    for (auto call : {platform_testing::SYSCALL_PWRITE, platform_testing::SYSCALL_READ}) {
+    for (auto call :
+         {platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE, platform_testing::SYSCALL_READ}) {
         SCOPED_TRACE(int(call));
         HANDLE file = call == platform_testing::SYSCALL_READ
                           ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
@@ -429,11 +445,15 @@ TEST_F(SyscallBends, BlockedFileCallsFinishOnTheirOwnFileOnceLetGo) {
         BOOL done = FALSE;
         DWORD moved = 0;
         std::thread caller([&] {
-            done = call == platform_testing::SYSCALL_READ
-                       ? ReadFile(file, read.data(), DWORD(read.size()), &moved, nullptr)
-                       : WriteFileAt(file, data.data(), DWORD(data.size()), 0, &moved);
+            if (call == platform_testing::SYSCALL_READ)
+                done = ReadFile(file, read.data(), DWORD(read.size()), &moved, nullptr);
+            else if (call == platform_testing::SYSCALL_WRITE)
+                done = WriteFile(file, data.data(), DWORD(data.size()), &moved, nullptr);
+            else
+                done = WriteFileAt(file, data.data(), DWORD(data.size()), 0, &moved);
         });
-        ASSERT_TRUE(platform_testing::AwaitBlockedSyscall(call, BLOCKED_WAIT_MS));
+        ASSERT_TRUE(
+            platform_testing::PumpUntil([&] { return platform_testing::BlockedSyscalls(call) > 0; }, BLOCKED_WAIT_MS));
         EXPECT_TRUE(CloseHandle(file));
         platform_testing::ReleaseBlockedSyscalls();
         caller.join();
