@@ -9,9 +9,12 @@
 // every file straight into the piece being gathered). A file is opened before its
 // record is sent, so a file that cannot be opened is left out whole; a file that ends
 // before its announced size ends the batch (both sides then report the failure), and
-// of a file that grew only the announced size is sent. "Transfer complete." is shown
-// only once the receiver has closed the connection after the last byte: bytes handed
-// to the system may still take a long while to arrive.
+// of a file that grew only the announced size is sent; only regular files are opened.
+// "Transfer complete." is shown only once the receiver has closed the connection in
+// order after the last byte: bytes handed to the system may still take a long while to
+// arrive. No wait lasts for ever: Stop breaks each one (the name look-up, the connect,
+// the sends, the wait for the close), and a receiver that takes no data or does not
+// close for two minutes (transfer/tuning.h) ends the batch as not sent.
 #include "transfer/sender.h"
 
 #include <algorithm>
@@ -54,9 +57,6 @@ void ReleaseBatch() {
     }
     batchEnded.notify_all();
 }
-
-// How often a wait that no socket ends (the name look-up) looks at stopRequested.
-constexpr DWORD STOP_CHECK_MS = 20;
 
 // The batch's bytes on their way out: gathered into pieces of transferTuning.outgoingPiece bytes.
 // A batch that fits in one piece (most of what a user sends) is sent from the sender's
@@ -282,6 +282,10 @@ void LookUpName(LookUp& lookUp) {
 }
 
 enum AddressOutcome { ADDRESS_FOUND, ADDRESS_NOT_FOUND, ADDRESS_STOPPED };
+
+// How often the wait for the look-up, which no socket of ours can end, looks at
+// stopRequested: Stop is seen within this many milliseconds.
+constexpr DWORD STOP_CHECK_MS = 20;
 
 // The recipient's address, from a dotted address or a name.
 AddressOutcome RecipientAddress(const std::string& recipient, in_addr& address) {
