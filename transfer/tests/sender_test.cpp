@@ -573,8 +573,9 @@ TEST_F(Sender, LeavesOutWhatIsNoRegularFileWithoutWaitingForIt) {
 
 TEST_F(Sender, ReportsASocketThatCannotBeMade) {
     WriteWholeFile(files.path / "a", "a");
-    platform_testing::SetFaultHook(
-        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SOCKET ? 24 /* EMFILE */ : 0; });
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_SOCKET ? 24 /* EMFILE */ : 0;
+    });
     SendNothing({(files.path / "a").string()}, 1);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].caption, L"Error!");
@@ -708,9 +709,8 @@ TEST_F(Sender, GivesUpOnAReceiverThatTakesNoDataOrNeverCloses) {
         EXPECT_EQ(ControlText(IDC_STATUS), NOT_ALL);
         EXPECT_TRUE(ControlEnabled(IDC_SEND));
         EXPECT_TRUE(Boxes().empty());
-        if (row.reads) {
-            EXPECT_EQ(received, std::string("Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:file\nDirectory:/\n\n").size() + 5);
-        }
+        const std::string header = "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:file\nDirectory:/\n\n";
+        if (row.reads) EXPECT_EQ(received, header.size() + 5);
     }
 }
 

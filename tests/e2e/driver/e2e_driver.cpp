@@ -209,7 +209,8 @@ TEST_F(Driver, Send) {
     Click(main_, IDC_SEND);
     EXPECT_TRUE(WaitForStatus(expected.empty() ? L"Transfer complete." : Widen(expected), 60));
     // The batch's last step: Send back on for the next one.
-    EXPECT_TRUE(platform_testing::PumpUntil([&] { return IsWindowEnabled(GetDlgItem(main_, IDC_SEND)) != FALSE; }, 10000));
+    EXPECT_TRUE(
+        platform_testing::PumpUntil([&] { return IsWindowEnabled(GetDlgItem(main_, IDC_SEND)) != FALSE; }, 10000));
     platform_testing::SetDialogHook(nullptr);
     EXPECT_TRUE(boxes_.empty());
 }
