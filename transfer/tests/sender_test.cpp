@@ -710,7 +710,9 @@ TEST_F(Sender, GivesUpOnAReceiverThatTakesNoDataOrNeverCloses) {
         EXPECT_TRUE(ControlEnabled(IDC_SEND));
         EXPECT_TRUE(Boxes().empty());
         const std::string header = "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:file\nDirectory:/\n\n";
-        if (row.reads) EXPECT_EQ(received, header.size() + 5);
+        if (row.reads) {
+            EXPECT_EQ(received, header.size() + 5);
+        }
     }
 }
 
