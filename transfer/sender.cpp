@@ -412,7 +412,8 @@ DWORD SendThread(LPVOID parameter) {
     ShowStatusText(window, IDS_CONNECTING);
     SOCKET s = OpenSendingSocket();
     if (s == INVALID_SOCKET) {
-        EndBatchWithError(FormatText(LoadResString(IDS_SOCKET_ERROR).c_str(), WSAGetLastError()));
+        int error = WSAGetLastError();
+        EndBatchWithError(FormatText(LoadResString(IDS_SOCKET_ERROR).c_str(), error));
         return 0;
     }
     appState.sendSocket.store(s);
