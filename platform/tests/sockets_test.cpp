@@ -1,5 +1,6 @@
-// The layer's sockets on loopback: whole sends, waking blocked calls by closing,
-// Winsock error numbers, address texts, name look-up and the fault hook.
+// The layer's sockets on loopback: whole sends, waking blocked calls (a connect among
+// them) by closing, Winsock error numbers, address texts, name look-up and the fault
+// hook.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,6 +104,25 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
     EXPECT_EQ(closesocket(listener), 0);
     acceptor.join();
     EXPECT_EQ(accepted.load(), INVALID_SOCKET);
+
+    // A connect that gets no answer: the listener's queue of one is taken, so the system
+    // drops every further opening, as a vanished host does.
+    SOCKET full = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = Loopback(0);
+    int length = sizeof address;
+    ASSERT_EQ(bind(full, AsAddress(address), sizeof address), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    ASSERT_EQ(getsockname(full, AsAddress(address), &length), 0);
+    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_EQ(connect(queued, AsAddress(address), sizeof address), 0);
+    SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    std::atomic<int> connected{1234};
+    std::thread connector([&] { connected = connect(waiting, AsAddress(address), sizeof address); });
+    Sleep(50);
+    EXPECT_EQ(closesocket(waiting), 0);
+    connector.join();
+    EXPECT_EQ(connected.load(), SOCKET_ERROR);
+    for (SOCKET s : {queued, full}) closesocket(s);
 }
 
 // Stop closes a connection that a worker still holds the number of. The next
@@ -191,6 +211,11 @@ TEST_F(Sockets, FaultHookFailsSendsAndLookUps) {
     EXPECT_EQ(connect(other, AsAddress(address), sizeof address), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     closesocket(other);
+
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SOCKET ? EMFILE : 0; });
+    EXPECT_EQ(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEMFILE);
 
     platform_testing::SetFaultHook(
         [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_RESOLVE ? EAGAIN : 0; });
