@@ -9,9 +9,12 @@
 #include "platform/winsock.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -273,6 +276,21 @@ int shutdown(SOCKET s, int how) {
     if (call.Refused()) return Fail(EBADF);
     if (::shutdown(call.Fd(), how) != 0) return Fail(errno);
     return 0;
+}
+
+// A connection that broke (reset, or given up by the system) is closed here, whatever
+// its counters still say: nothing of it is on its way any more. Reading the state also
+// catches a failure that an earlier call has reported and cleared already.
+int PendingSendBytes(SOCKET s) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    ::tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(call.Fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return Fail(errno);
+    if (info.tcpi_state == TCP_CLOSE) return Fail(ENOTCONN);
+    int pending = 0;
+    if (::ioctl(call.Fd(), SIOCOUTQ, &pending) != 0) return Fail(errno);
+    return pending;
 }
 
 // Shutting down first wakes a recv, send or accept blocked on the socket in another

@@ -113,6 +113,11 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
+// Our own call: how many of the bytes handed to send on a connection the peer's system
+// has not acknowledged yet (bytes still queued count; so does our end of the stream
+// after shutdown until it is acknowledged); 0 once everything arrived there,
+// SOCKET_ERROR on failure.
+int PendingSendBytes(SOCKET s);
 
 uint16_t htons(uint16_t value);
 uint16_t ntohs(uint16_t value);

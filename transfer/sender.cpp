@@ -322,23 +322,33 @@ std::string RecipientText(HWND window) { return Narrow(AddressBoxText(window, ID
 // whatever it sends meanwhile is read and dropped. Stop closes the socket, which ends
 // the wait at once. false when the connection broke instead of being closed in order (a
 // receiver that did not store the whole batch resets it), or when the receiver has not
-// closed within transferTuning.receiverCloseWaitMs: once it has taken our end of the
-// stream, nothing else ever ends this wait.
+// closed within transferTuning.receiverCloseWaitMs of the last byte's arrival: once it
+// has taken our end of the stream, nothing else ever ends this wait. Until then bytes
+// are still on their way (megabytes in the two systems' buffers, which a slow link takes
+// long to carry), and the connection's own limit (TCP_USER_TIMEOUT) watches them; so the
+// time counts from the moment the receiver's system has acknowledged everything, looked
+// at every CLOSE_CHECK_MS while bytes are pending.
+constexpr DWORD CLOSE_CHECK_MS = 1000;
+
 bool AwaitReceiverClose(SOCKET s) {
     if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
     const DWORD limit = transferTuning.receiverCloseWaitMs;
-    const DWORD start = GetTickCount();
+    DWORD start = GetTickCount();
     char dropped[512];
     for (;;) {
+        int pending = PendingSendBytes(s);
+        if (pending == SOCKET_ERROR) return false;
+        if (pending > 0) start = GetTickCount();
         DWORD waited = GetTickCount() - start;
         if (waited >= limit) return false;
         DWORD left = limit - waited;  // never 0, which would mean no limit
+        if (pending > 0) left = std::min(left, CLOSE_CHECK_MS);
         if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), int(sizeof left)) ==
             SOCKET_ERROR)
             return false;
         int got = recv(s, dropped, int(sizeof dropped), 0);
         if (got == 0) return true;
-        if (got == SOCKET_ERROR) return false;
+        if (got == SOCKET_ERROR && !(pending > 0 && WSAGetLastError() == WSAETIMEDOUT)) return false;
     }
 }
 

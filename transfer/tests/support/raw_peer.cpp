@@ -33,12 +33,14 @@ bool Completed(int fd) {
 
 }  // namespace
 
-RawListener ListenRaw(const char* address, int backlog) {
+RawListener ListenRaw(const char* address, int backlog, int receiveBuffer) {
     RawListener listener;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return listener;
     int reuse = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    // Set on the listener, so that every accepted connection starts with it.
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in at = TransferAddress(address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, backlog) != 0) {
         ::close(fd);

@@ -14,8 +14,9 @@ struct RawListener {
 };
 
 // Listens on address, port 2904, with room for backlog connections waiting to be
-// accepted; fd -1 when it cannot.
-RawListener ListenRaw(const char* address, int backlog);
+// accepted, and with a receive buffer of that many bytes for each connection when it is
+// not 0 (a small one holds little of a stream that is not read); fd -1 when it cannot.
+RawListener ListenRaw(const char* address, int backlog, int receiveBuffer = 0);
 // Fills the listener's queue with connections of its own, which it never accepts: the
 // system then drops the opening of any further connection, which is answered by no one
 // and waits as one to a vanished host does. false when that could not be arranged.
