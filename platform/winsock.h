@@ -115,8 +115,9 @@ int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 // Our own call: how many of the bytes handed to send on a connection the peer's system
 // has not acknowledged yet (bytes still queued count; so does our end of the stream
-// after shutdown until it is acknowledged); 0 once everything arrived there,
-// SOCKET_ERROR on failure.
+// after shutdown until it is acknowledged); 0 once everything arrived there.
+// SOCKET_ERROR on failure, and once the connection has broken (reset, or given up on by
+// the system), even when an earlier call has already reported that.
 int PendingSendBytes(SOCKET s);
 
 uint16_t htons(uint16_t value);
