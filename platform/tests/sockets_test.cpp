@@ -147,6 +147,30 @@ TEST_F(Sockets, AClosedNumberNamesNoLaterSocket) {
     for (SOCKET s : {old.client, next.client, next.server}) closesocket(s);
 }
 
+// Waits (within a generous bound) until PendingSendBytes(s) gives that answer.
+bool PendingBecomes(SOCKET s, int answer) {
+    for (int i = 0; i < 5000 && PendingSendBytes(s) != answer; ++i) Sleep(1);
+    return PendingSendBytes(s) == answer;
+}
+
+TEST_F(Sockets, PendingSendBytesFollowsTheAcknowledgementsAndFailsOnceBroken) {
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    EXPECT_EQ(PendingSendBytes(pair.client), 0);
+    ASSERT_EQ(send(pair.client, "abc", 3, 0), 3);
+    EXPECT_TRUE(PendingBecomes(pair.client, 0)) << "acknowledged bytes are not on their way";
+    // Closed with the bytes unread, the server's side resets the connection.
+    EXPECT_EQ(closesocket(pair.server), 0);
+    EXPECT_TRUE(PendingBecomes(pair.client, SOCKET_ERROR));
+    char byte;
+    int got = 0;
+    for (int i = 0; i < 2 && got != SOCKET_ERROR; ++i) got = recv(pair.client, &byte, 1, 0);
+    EXPECT_EQ(got, SOCKET_ERROR);
+    EXPECT_EQ(PendingSendBytes(pair.client), SOCKET_ERROR) << "also after a receive reported the reset";
+    closesocket(pair.client);
+    EXPECT_EQ(PendingSendBytes(pair.client), SOCKET_ERROR);
+}
+
 TEST_F(Sockets, FailuresGiveWinsockNumbers) {
     // A port that is bound but not listening refuses connections.
     SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
