@@ -752,32 +752,51 @@ TEST_F(Sender, SaysNotAllSentWhenTheReceiverResetsAfterTheLastByte) {
 // A receiver whose system takes the last bytes only long after the last send returned
 // (a slow link; here a receiver that reads nothing for a while, with a small buffer):
 // those bytes are still on their way, so the limit for its close counts from their
-// arrival, and its orderly close afterwards makes the batch complete.
+// arrival, and its orderly close afterwards makes the batch complete. Should it never
+// take them, the connection's own limit ends that wait.
 TEST_F(Sender, CountsTheCloseLimitFromTheArrivalOfTheLastBytes) {
-    TuningOverride tuning;
-    transferTuning.receiverCloseWaitMs = 300;
+    struct Row {
+        const char* name;
+        bool readsLater;
+        std::wstring status;
+    };
     RawListener raw = ListenRaw("127.0.0.4", 4, 4096);
     ASSERT_GE(raw.fd, 0);
     SetControlText(IDC_RECIPIENT, L"127.0.0.4");
     const std::string content = PatternBytes(256 * 1024, 5);
     WriteWholeFile(files.path / "slow", content);
-    std::string bytes;
-    std::thread peer([&] {
-        int fd = AcceptRaw(raw);
-        if (fd < 0) return;
-        Sleep(1000);  // far beyond the limit, with most of the batch not yet taken
-        bytes = ReceiveRawUntilEnd(fd);
-        close(fd);
-    });
-    appState.selection = {(files.path / "slow").string()};
-    StartSend();
-    bool ended = PumpUntil([] { return !SendRunning(); });
-    peer.join();
+    for (const Row& row : {Row{"reads after a while", true, COMPLETE}, Row{"never reads", false, NOT_ALL}}) {
+        SCOPED_TRACE(row.name);
+        TuningOverride tuning;
+        transferTuning.receiverCloseWaitMs = 300;
+        if (!row.readsLater) transferTuning.sendUserTimeoutMs = 300;
+        std::string bytes;
+        std::atomic<bool> ended{false};
+        std::thread peer([&] {
+            int fd = AcceptRaw(raw);
+            if (fd < 0) return;
+            if (row.readsLater) {
+                Sleep(1000);  // far beyond the limit, with most of the batch not yet taken
+                bytes = ReceiveRawUntilEnd(fd);
+            } else {
+                while (!ended.load()) Sleep(1);
+            }
+            close(fd);
+        });
+        appState.selection = {(files.path / "slow").string()};
+        StartSend();
+        bool over = PumpUntil([] { return !SendRunning(); });
+        ended.store(true);
+        peer.join();
+        ASSERT_TRUE(over);
+        EXPECT_EQ(ControlText(IDC_STATUS), row.status);
+        EXPECT_TRUE(ControlEnabled(IDC_SEND));
+        if (row.readsLater) {
+            ASSERT_EQ(Parse(bytes).records.size(), 1u);
+            EXPECT_TRUE(Parse(bytes).records[0].content == content);
+        }
+    }
     CloseRaw(raw);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ControlText(IDC_STATUS), COMPLETE);
-    ASSERT_EQ(Parse(bytes).records.size(), 1u);
-    EXPECT_TRUE(Parse(bytes).records[0].content == content);
 }
 
 }  // namespace
