@@ -278,18 +278,21 @@ int shutdown(SOCKET s, int how) {
     return 0;
 }
 
-// A connection that broke (reset, or given up by the system) is closed here, whatever
-// its counters still say: nothing of it is on its way any more. Reading the state also
-// catches a failure that an earlier call has reported and cleared already.
+// SIOCOUTQ counts the bytes from the first one not acknowledged to the last one queued.
+// A connection that ended keeps its count: 0 when it ended in order (our end of the
+// stream was acknowledged), more when it broke (reset, or given up by the system) with
+// bytes outstanding, which then never arrive. The state tells the two apart without
+// taking the failure that a receive reports.
 int PendingSendBytes(SOCKET s) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
+    int pending = 0;
+    if (::ioctl(call.Fd(), SIOCOUTQ, &pending) != 0) return Fail(errno);
+    if (pending == 0) return 0;
     ::tcp_info info{};
     socklen_t size = sizeof info;
     if (::getsockopt(call.Fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return Fail(errno);
     if (info.tcpi_state == TCP_CLOSE) return Fail(ENOTCONN);
-    int pending = 0;
-    if (::ioctl(call.Fd(), SIOCOUTQ, &pending) != 0) return Fail(errno);
     return pending;
 }
 

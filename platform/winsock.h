@@ -115,9 +115,10 @@ int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 // Our own call: how many of the bytes handed to send on a connection the peer's system
 // has not acknowledged yet (bytes still queued count; so does our end of the stream
-// after shutdown until it is acknowledged); 0 once everything arrived there.
-// SOCKET_ERROR on failure, and once the connection has broken (reset, or given up on by
-// the system), even when an earlier call has already reported that.
+// after shutdown until it is acknowledged); 0 once everything arrived there, also on a
+// connection that has ended in order since. SOCKET_ERROR on failure, and on a connection
+// that broke (reset, or given up on by the system) before everything arrived. Reports
+// no failure that a later recv would report, and takes none of them.
 int PendingSendBytes(SOCKET s);
 
 uint16_t htons(uint16_t value);

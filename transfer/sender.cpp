@@ -283,8 +283,9 @@ void LookUpName(LookUp& lookUp) {
 
 enum AddressOutcome { ADDRESS_FOUND, ADDRESS_NOT_FOUND, ADDRESS_STOPPED };
 
-// How often the wait for the look-up, which no socket of ours can end, looks at
-// stopRequested: Stop is seen within this many milliseconds.
+// How often a wait that no call on a socket of ours can end looks again: the wait for
+// the look-up (at stopRequested) and for the last bytes' arrival (at the connection,
+// which Stop closes). Stop is seen within this many milliseconds.
 constexpr DWORD STOP_CHECK_MS = 20;
 
 // The recipient's address, from a dotted address or a name.
@@ -325,30 +326,31 @@ std::string RecipientText(HWND window) { return Narrow(AddressBoxText(window, ID
 // closed within transferTuning.receiverCloseWaitMs of the last byte's arrival: once it
 // has taken our end of the stream, nothing else ever ends this wait. Until then bytes
 // are still on their way (megabytes in the two systems' buffers, which a slow link takes
-// long to carry), and the connection's own limit (TCP_USER_TIMEOUT) watches them; so the
-// time counts from the moment the receiver's system has acknowledged everything, looked
-// at every CLOSE_CHECK_MS while bytes are pending.
-constexpr DWORD CLOSE_CHECK_MS = 1000;
-
+// long to carry) and the connection's own limit (TCP_USER_TIMEOUT) watches them, so the
+// time counts from the moment the receiver's system has acknowledged everything.
 bool AwaitReceiverClose(SOCKET s) {
     if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
-    const DWORD limit = transferTuning.receiverCloseWaitMs;
-    DWORD start = GetTickCount();
-    char dropped[512];
+    // No receive meanwhile: it would take the failure that tells a reset or the
+    // connection's time-out from the running out of a receive's own limit.
     for (;;) {
         int pending = PendingSendBytes(s);
-        if (pending == SOCKET_ERROR) return false;
-        if (pending > 0) start = GetTickCount();
+        if (pending == SOCKET_ERROR) return false;  // broke, or Stop closed it
+        if (pending == 0) break;
+        Sleep(STOP_CHECK_MS);
+    }
+    const DWORD limit = transferTuning.receiverCloseWaitMs;
+    const DWORD start = GetTickCount();
+    char dropped[512];
+    for (;;) {
         DWORD waited = GetTickCount() - start;
         if (waited >= limit) return false;
         DWORD left = limit - waited;  // never 0, which would mean no limit
-        if (pending > 0) left = std::min(left, CLOSE_CHECK_MS);
         if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), int(sizeof left)) ==
             SOCKET_ERROR)
             return false;
         int got = recv(s, dropped, int(sizeof dropped), 0);
         if (got == 0) return true;
-        if (got == SOCKET_ERROR && !(pending > 0 && WSAGetLastError() == WSAETIMEDOUT)) return false;
+        if (got == SOCKET_ERROR) return false;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,26 +148,41 @@ TEST_F(Sockets, AClosedNumberNamesNoLaterSocket) {
     for (SOCKET s : {old.client, next.client, next.server}) closesocket(s);
 }
 
-// Waits (within a generous bound) until PendingSendBytes(s) gives that answer.
-bool PendingBecomes(SOCKET s, int answer) {
-    for (int i = 0; i < 5000 && PendingSendBytes(s) != answer; ++i) Sleep(1);
-    return PendingSendBytes(s) == answer;
+// Waits (within a generous bound) until PendingSendBytes(s) gives an answer that done
+// accepts.
+bool PendingBecomes(SOCKET s, const std::function<bool(int)>& done) {
+    for (int i = 0; i < 5000 && !done(PendingSendBytes(s)); ++i) Sleep(1);
+    return done(PendingSendBytes(s));
 }
 
-TEST_F(Sockets, PendingSendBytesFollowsTheAcknowledgementsAndFailsOnceBroken) {
+TEST_F(Sockets, PendingSendBytesCountsWhatHasNotArrivedAndFailsWhenItNeverWill) {
+    // Bytes taken by the peer's system are no longer on their way, and an orderly end
+    // afterwards changes nothing.
     Pair pair = Connected();
     ASSERT_NE(pair.server, INVALID_SOCKET);
     EXPECT_EQ(PendingSendBytes(pair.client), 0);
     ASSERT_EQ(send(pair.client, "abc", 3, 0), 3);
-    EXPECT_TRUE(PendingBecomes(pair.client, 0)) << "acknowledged bytes are not on their way";
-    // Closed with the bytes unread, the server's side resets the connection.
+    EXPECT_TRUE(PendingBecomes(pair.client, [](int n) { return n == 0; }));
+    char buffer[8];
+    ASSERT_EQ(recv(pair.server, buffer, 3, MSG_WAITALL), 3);
+    ASSERT_EQ(shutdown(pair.client, SD_SEND), 0);
+    EXPECT_EQ(recv(pair.server, buffer, sizeof buffer, 0), 0);
     EXPECT_EQ(closesocket(pair.server), 0);
-    EXPECT_TRUE(PendingBecomes(pair.client, SOCKET_ERROR));
-    char byte;
-    recv(pair.client, &byte, 1, 0);  // whatever it reports, the connection stays broken
-    EXPECT_EQ(PendingSendBytes(pair.client), SOCKET_ERROR);
+    EXPECT_EQ(recv(pair.client, buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(PendingSendBytes(pair.client), 0);
     closesocket(pair.client);
-    EXPECT_EQ(PendingSendBytes(pair.client), SOCKET_ERROR);
+    EXPECT_EQ(PendingSendBytes(pair.client), SOCKET_ERROR) << "a closed number";
+
+    // A peer that takes nothing: the bytes wait, until it resets the connection.
+    Pair silent = Connected();
+    ASSERT_NE(silent.server, INVALID_SOCKET);
+    std::string lot(32u << 20, 'x');
+    std::thread sender([&] { send(silent.client, lot.data(), int(lot.size()), 0); });
+    EXPECT_TRUE(PendingBecomes(silent.client, [](int n) { return n > 0; }));
+    EXPECT_EQ(closesocket(silent.server), 0);  // with bytes unread: a reset
+    sender.join();
+    EXPECT_EQ(PendingSendBytes(silent.client), SOCKET_ERROR);
+    closesocket(silent.client);
 }
 
 TEST_F(Sockets, FailuresGiveWinsockNumbers) {
