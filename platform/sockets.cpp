@@ -19,12 +19,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "platform/internal_faults.h"
 #include "platform/internal_handles.h"
+#include "platform/winbase.h"
 
 using platform_internal::InjectedFault;
 using platform_testing::PlatformCall;
@@ -294,6 +296,21 @@ int PendingSendBytes(SOCKET s) {
     if (::getsockopt(call.Fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return Fail(errno);
     if (info.tcpi_state == TCP_CLOSE) return Fail(ENOTCONN);
     return pending;
+}
+
+int WaitReadable(SOCKET s, DWORD milliseconds) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD waited = GetTickCount() - start;
+        int left = waited >= milliseconds ? 0 : static_cast<int>(std::min<DWORD>(milliseconds - waited, 1 << 30));
+        pollfd waiting{call.Fd(), POLLIN | POLLRDHUP, 0};
+        int ready = ::poll(&waiting, 1, left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Fail(errno);
+        return ready > 0 ? 1 : 0;
+    }
 }
 
 // Shutting down first wakes a recv, send or accept blocked on the socket in another

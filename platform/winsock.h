@@ -120,6 +120,11 @@ int closesocket(SOCKET s);
 // that broke (reset, or given up on by the system) before everything arrived. Reports
 // no failure that a later recv would report, and takes none of them.
 int PendingSendBytes(SOCKET s);
+// Our own call: waits up to milliseconds until a recv on the socket would not block (bytes
+// or the peer's end of the stream have arrived, the connection broke, or it was closed
+// meanwhile): 1 then, 0 when the time ran out, SOCKET_ERROR on failure. Takes nothing:
+// the recv that follows reports what came, a failure included.
+int WaitReadable(SOCKET s, DWORD milliseconds);
 
 uint16_t htons(uint16_t value);
 uint16_t ntohs(uint16_t value);

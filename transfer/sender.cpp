@@ -283,9 +283,9 @@ void LookUpName(LookUp& lookUp) {
 
 enum AddressOutcome { ADDRESS_FOUND, ADDRESS_NOT_FOUND, ADDRESS_STOPPED };
 
-// How often a wait that no call on a socket of ours can end looks again: the wait for
-// the look-up (at stopRequested) and for the last bytes' arrival (at the connection,
-// which Stop closes). Stop is seen within this many milliseconds.
+// How often a wait looks again at what no call it waits in tells: the wait for the
+// look-up at stopRequested (Stop is seen within this many milliseconds), the wait for
+// the receiver's close at the bytes still on their way.
 constexpr DWORD STOP_CHECK_MS = 20;
 
 // The recipient's address, from a dotted address or a name.
@@ -330,24 +330,22 @@ std::string RecipientText(HWND window) { return Narrow(AddressBoxText(window, ID
 // time counts from the moment the receiver's system has acknowledged everything.
 bool AwaitReceiverClose(SOCKET s) {
     if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
-    // No receive meanwhile: it would take the failure that tells a reset or the
-    // connection's time-out from the running out of a receive's own limit.
-    for (;;) {
-        int pending = PendingSendBytes(s);
-        if (pending == SOCKET_ERROR) return false;  // broke, or Stop closed it
-        if (pending == 0) break;
-        Sleep(STOP_CHECK_MS);
-    }
+    // The wait is for the socket to become readable, not a receive with a limit of its
+    // own: such a receive's running out could not be told from the connection's time-out,
+    // which it would have taken. While bytes are pending, it looks again every
+    // STOP_CHECK_MS to see them arrive.
     const DWORD limit = transferTuning.receiverCloseWaitMs;
-    const DWORD start = GetTickCount();
+    DWORD start = GetTickCount();
     char dropped[512];
     for (;;) {
+        int pending = PendingSendBytes(s);
+        if (pending == SOCKET_ERROR) return false;  // broke with bytes on their way, or Stop closed it
+        if (pending > 0) start = GetTickCount();
         DWORD waited = GetTickCount() - start;
         if (waited >= limit) return false;
-        DWORD left = limit - waited;  // never 0, which would mean no limit
-        if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), int(sizeof left)) ==
-            SOCKET_ERROR)
-            return false;
+        int ready = WaitReadable(s, pending > 0 ? STOP_CHECK_MS : limit - waited);
+        if (ready == SOCKET_ERROR) return false;
+        if (ready == 0) continue;
         int got = recv(s, dropped, int(sizeof dropped), 0);
         if (got == 0) return true;
         if (got == SOCKET_ERROR) return false;

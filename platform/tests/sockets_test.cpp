@@ -185,6 +185,35 @@ TEST_F(Sockets, PendingSendBytesCountsWhatHasNotArrivedAndFailsWhenItNeverWill) 
     closesocket(silent.client);
 }
 
+TEST_F(Sockets, WaitReadableTakesNothingOfWhatCame) {
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    EXPECT_EQ(WaitReadable(pair.server, 10), 0) << "nothing came";
+    ASSERT_EQ(send(pair.client, "a", 1, 0), 1);
+    EXPECT_EQ(WaitReadable(pair.server, 60000), 1);
+    EXPECT_EQ(WaitReadable(pair.server, 60000), 1) << "the byte is still there";
+    char byte = 0;
+    EXPECT_EQ(recv(pair.server, &byte, 1, 0), 1);
+    EXPECT_EQ(byte, 'a');
+    ASSERT_EQ(shutdown(pair.client, SD_SEND), 0);
+    EXPECT_EQ(WaitReadable(pair.server, 60000), 1);
+    EXPECT_EQ(recv(pair.server, &byte, 1, 0), 0);
+    closesocket(pair.client);
+    closesocket(pair.server);
+
+    // Closed from another thread while it waits, as Stop does.
+    Pair waiting = Connected();
+    ASSERT_NE(waiting.server, INVALID_SOCKET);
+    std::atomic<int> ready{1234};
+    std::thread waiter([&] { ready = WaitReadable(waiting.server, 60000); });
+    Sleep(50);
+    EXPECT_EQ(closesocket(waiting.server), 0);
+    waiter.join();
+    EXPECT_EQ(ready.load(), 1);
+    EXPECT_EQ(WaitReadable(waiting.server, 0), SOCKET_ERROR) << "a closed number";
+    closesocket(waiting.client);
+}
+
 TEST_F(Sockets, FailuresGiveWinsockNumbers) {
     // A port that is bound but not listening refuses connections.
     SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
