@@ -35,10 +35,10 @@ int OpenPath(const char* path, int flags) {
     return fd;
 }
 
-bool ClearNonBlocking(int fd) {
-    int status = ::fcntl(fd, F_GETFL);
-    return status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
-}
+// The descriptor's status flags become those it was opened with, less O_NONBLOCK: one
+// call, as F_SETFL takes only the status flags (the access mode and the open-only flags
+// among openFlags are ignored).
+bool ClearNonBlocking(int fd, int openFlags) { return ::fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK) == 0; }
 
 // Seconds and nanoseconds since 1970 as 100-nanosecond ticks since 1601.
 FILETIME FileTimeOf(const timespec& time) {
@@ -229,7 +229,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD creation, DWOR
     int64_t size = 0;
     if (!writes) {
         struct stat status;
-        if (sys.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !ClearNonBlocking(fd)) {
+        if (sys.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !ClearNonBlocking(fd, flags)) {
             sys.close(fd);
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;

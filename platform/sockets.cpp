@@ -9,8 +9,10 @@
 #include "platform/winsock.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -18,12 +20,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "platform/internal_faults.h"
 #include "platform/internal_handles.h"
+#include "platform/winbase.h"
 
 using platform_internal::InjectedFault;
 using platform_testing::PlatformCall;
@@ -314,6 +318,39 @@ int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
     if (::ioctl(call.Fd(), FIONREAD, &waiting) != 0) return Fail(errno);
     *argument = static_cast<unsigned long>(waiting);
     return 0;
+}
+
+// SIOCOUTQ counts the bytes from the first one not acknowledged to the last one queued.
+// A connection that ended keeps its count: 0 when it ended in order (our end of the
+// stream was acknowledged), more when it broke (reset, or given up by the system) with
+// bytes outstanding, which then never arrive. The state tells the two apart without
+// taking the failure that a receive reports.
+int PendingSendBytes(SOCKET s) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    int pending = 0;
+    if (::ioctl(call.Fd(), SIOCOUTQ, &pending) != 0) return Fail(errno);
+    if (pending == 0) return 0;
+    ::tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(call.Fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return Fail(errno);
+    if (info.tcpi_state == TCP_CLOSE) return Fail(ENOTCONN);
+    return pending;
+}
+
+int WaitReadable(SOCKET s, DWORD milliseconds) {
+    SocketCall call(s);
+    if (call.Refused()) return Fail(EBADF);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD waited = GetTickCount() - start;
+        int left = waited >= milliseconds ? 0 : static_cast<int>(std::min<DWORD>(milliseconds - waited, 1 << 30));
+        pollfd waiting{call.Fd(), POLLIN | POLLRDHUP, 0};
+        int ready = ::poll(&waiting, 1, left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Fail(errno);
+        return ready > 0 ? 1 : 0;
+    }
 }
 
 // Shutting down first wakes a recv, send or accept blocked on the socket in another

@@ -141,6 +141,18 @@ int closesocket(SOCKET s);
 int AbortSocket(SOCKET s);
 // FIONREAD only: *argument becomes the count of bytes waiting to be received.
 int ioctlsocket(SOCKET s, long command, unsigned long* argument);
+// Our own call: how many of the bytes handed to send on a connection the peer's system
+// has not acknowledged yet (bytes still queued count; so does our end of the stream
+// after shutdown until it is acknowledged); 0 once everything arrived there, also on a
+// connection that has ended in order since. SOCKET_ERROR on failure, and on a connection
+// that broke (reset, or given up on by the system) before everything arrived. Reports
+// no failure that a later recv would report, and takes none of them.
+int PendingSendBytes(SOCKET s);
+// Our own call: waits up to milliseconds until a recv on the socket would not block (bytes
+// or the peer's end of the stream have arrived, the connection broke, or it was closed
+// meanwhile): 1 then, 0 when the time ran out, SOCKET_ERROR on failure. Takes nothing:
+// the recv that follows reports what came, a failure included.
+int WaitReadable(SOCKET s, DWORD milliseconds);
 
 uint16_t htons(uint16_t value);
 uint16_t ntohs(uint16_t value);

@@ -9,9 +9,12 @@
 // every file straight into the piece being gathered). A file is opened before its
 // record is sent, so a file that cannot be opened is left out whole; a file that ends
 // before its announced size ends the batch (both sides then report the failure), and
-// of a file that grew only the announced size is sent. "Transfer complete." is shown
-// only once the receiver has closed the connection after the last byte: bytes handed
-// to the system may still take a long while to arrive.
+// of a file that grew only the announced size is sent; only regular files are opened.
+// "Transfer complete." is shown only once the receiver has closed the connection in
+// order after the last byte: bytes handed to the system may still take a long while to
+// arrive. No wait lasts for ever: Stop breaks each one (the name look-up, the connect,
+// the sends, the wait for the close), and a receiver that takes no data or does not
+// close for two minutes (transfer/tuning.h) ends the batch as not sent.
 #include "transfer/sender.h"
 
 #include <algorithm>
@@ -54,9 +57,6 @@ void ReleaseBatch() {
     }
     batchEnded.notify_all();
 }
-
-// How often a wait that no socket ends (the name look-up) looks at stopRequested.
-constexpr DWORD STOP_CHECK_MS = 20;
 
 // The batch's bytes on their way out: gathered into pieces of transferTuning.outgoingPiece bytes.
 // A batch that fits in one piece (most of what a user sends) is sent from the sender's
@@ -283,6 +283,11 @@ void LookUpName(LookUp& lookUp) {
 
 enum AddressOutcome { ADDRESS_FOUND, ADDRESS_NOT_FOUND, ADDRESS_STOPPED };
 
+// How often a wait looks again at what no call it waits in tells: the wait for the
+// look-up at stopRequested (Stop is seen within this many milliseconds), the wait for
+// the receiver's close at the bytes still on their way.
+constexpr DWORD STOP_CHECK_MS = 20;
+
 // The recipient's address, from a dotted address or a name.
 AddressOutcome RecipientAddress(const std::string& recipient, in_addr& address) {
     address.s_addr = inet_addr(recipient.c_str());
@@ -318,20 +323,29 @@ std::string RecipientText(HWND window) { return Narrow(AddressBoxText(window, ID
 // whatever it sends meanwhile is read and dropped. Stop closes the socket, which ends
 // the wait at once. false when the connection broke instead of being closed in order (a
 // receiver that did not store the whole batch resets it), or when the receiver has not
-// closed within transferTuning.receiverCloseWaitMs: once it has taken our end of the
-// stream, nothing else ever ends this wait.
+// closed within transferTuning.receiverCloseWaitMs of the last byte's arrival: once it
+// has taken our end of the stream, nothing else ever ends this wait. Until then bytes
+// are still on their way (megabytes in the two systems' buffers, which a slow link takes
+// long to carry) and the connection's own limit (TCP_USER_TIMEOUT) watches them, so the
+// time counts from the moment the receiver's system has acknowledged everything.
 bool AwaitReceiverClose(SOCKET s) {
     if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
+    // The wait is for the socket to become readable, not a receive with a limit of its
+    // own: such a receive's running out could not be told from the connection's time-out,
+    // which it would have taken. While bytes are pending, it looks again every
+    // STOP_CHECK_MS to see them arrive.
     const DWORD limit = transferTuning.receiverCloseWaitMs;
-    const DWORD start = GetTickCount();
+    DWORD start = GetTickCount();
     char dropped[512];
     for (;;) {
+        int pending = PendingSendBytes(s);
+        if (pending == SOCKET_ERROR) return false;  // broke with bytes on their way, or Stop closed it
+        if (pending > 0) start = GetTickCount();
         DWORD waited = GetTickCount() - start;
         if (waited >= limit) return false;
-        DWORD left = limit - waited;  // never 0, which would mean no limit
-        if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), int(sizeof left)) ==
-            SOCKET_ERROR)
-            return false;
+        int ready = WaitReadable(s, pending > 0 ? STOP_CHECK_MS : limit - waited);
+        if (ready == SOCKET_ERROR) return false;
+        if (ready == 0) continue;
         int got = recv(s, dropped, int(sizeof dropped), 0);
         if (got == 0) return true;
         if (got == SOCKET_ERROR) return false;
@@ -408,7 +422,8 @@ DWORD SendThread(LPVOID parameter) {
     ShowStatusText(window, IDS_CONNECTING);
     SOCKET s = OpenSendingSocket();
     if (s == INVALID_SOCKET) {
-        EndBatchWithError(FormatText(LoadResString(IDS_SOCKET_ERROR).c_str(), WSAGetLastError()));
+        int error = WSAGetLastError();
+        EndBatchWithError(FormatText(LoadResString(IDS_SOCKET_ERROR).c_str(), error));
         return 0;
     }
     appState.sendSocket.store(s);

@@ -85,9 +85,10 @@ struct TransferTuning {
     // connect that gets no answer ends by then as well: without it a send to a silent
     // peer waits for ever. Two minutes ride out a roaming handheld's gap in coverage.
     unsigned sendUserTimeoutMs = 2 * 60 * 1000;
-    // After the last byte the receiver has this long to close the connection. The
-    // system gives no such limit: once the receiver has taken our end of the stream,
-    // the socket waits for its close for ever.
+    // Once the last byte has arrived at the receiver's system (acknowledged: while bytes
+    // are on their way, sendUserTimeoutMs watches them), the receiver has this long to
+    // close the connection. The system gives no such limit: once the receiver has taken
+    // our end of the stream, the socket waits for its close for ever.
     unsigned receiverCloseWaitMs = 2 * 60 * 1000;
 };
 

@@ -1,9 +1,11 @@
-// The layer's sockets on loopback: whole sends, waking blocked calls by closing,
-// Winsock error numbers, bytes waiting, address texts, name look-up and the fault hook.
+// The layer's sockets on loopback: whole sends, waking blocked calls (a connect among
+// them) by closing, Winsock error numbers, bytes waiting, address texts, name look-up
+// and the fault hook.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,25 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
     EXPECT_EQ(closesocket(listener), 0);
     acceptor.join();
     EXPECT_EQ(accepted.load(), INVALID_SOCKET);
+
+    // A connect that gets no answer: the listener's queue of one is taken, so the system
+    // drops every further opening, as a vanished host does.
+    SOCKET full = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = Loopback(0);
+    int length = sizeof address;
+    ASSERT_EQ(bind(full, AsAddress(address), sizeof address), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    ASSERT_EQ(getsockname(full, AsAddress(address), &length), 0);
+    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_EQ(connect(queued, AsAddress(address), sizeof address), 0);
+    SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    std::atomic<int> connected{1234};
+    std::thread connector([&] { connected = connect(waiting, AsAddress(address), sizeof address); });
+    Sleep(50);
+    EXPECT_EQ(closesocket(waiting), 0);
+    connector.join();
+    EXPECT_EQ(connected.load(), SOCKET_ERROR);
+    for (SOCKET s : {queued, full}) closesocket(s);
 }
 
 // Stop closes a connection that a worker still holds the number of. The next
@@ -125,6 +146,72 @@ TEST_F(Sockets, AClosedNumberNamesNoLaterSocket) {
     EXPECT_EQ(recv(next.server, &byte, 1, 0), 1);
     EXPECT_EQ(byte, 'x');
     for (SOCKET s : {old.client, next.client, next.server}) closesocket(s);
+}
+
+// Waits (within a generous bound) until PendingSendBytes(s) gives an answer that done
+// accepts.
+bool PendingBecomes(SOCKET s, const std::function<bool(int)>& done) {
+    for (int i = 0; i < 5000 && !done(PendingSendBytes(s)); ++i) Sleep(1);
+    return done(PendingSendBytes(s));
+}
+
+TEST_F(Sockets, PendingSendBytesCountsWhatHasNotArrivedAndFailsWhenItNeverWill) {
+    // Bytes taken by the peer's system are no longer on their way, and an orderly end
+    // afterwards changes nothing.
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    EXPECT_EQ(PendingSendBytes(pair.client), 0);
+    ASSERT_EQ(send(pair.client, "abc", 3, 0), 3);
+    EXPECT_TRUE(PendingBecomes(pair.client, [](int n) { return n == 0; }));
+    char buffer[8];
+    ASSERT_EQ(recv(pair.server, buffer, 3, MSG_WAITALL), 3);
+    ASSERT_EQ(shutdown(pair.client, SD_SEND), 0);
+    EXPECT_EQ(recv(pair.server, buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(closesocket(pair.server), 0);
+    EXPECT_EQ(recv(pair.client, buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(PendingSendBytes(pair.client), 0);
+    closesocket(pair.client);
+    EXPECT_EQ(PendingSendBytes(pair.client), SOCKET_ERROR) << "a closed number";
+
+    // A peer that takes nothing: the bytes wait, until it resets the connection.
+    Pair silent = Connected();
+    ASSERT_NE(silent.server, INVALID_SOCKET);
+    std::string lot(32u << 20, 'x');
+    std::thread sender([&] { send(silent.client, lot.data(), int(lot.size()), 0); });
+    EXPECT_TRUE(PendingBecomes(silent.client, [](int n) { return n > 0; }));
+    EXPECT_EQ(closesocket(silent.server), 0);  // with bytes unread: a reset
+    sender.join();
+    EXPECT_EQ(PendingSendBytes(silent.client), SOCKET_ERROR);
+    closesocket(silent.client);
+}
+
+TEST_F(Sockets, WaitReadableTakesNothingOfWhatCame) {
+    Pair pair = Connected();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    EXPECT_EQ(WaitReadable(pair.server, 10), 0) << "nothing came";
+    ASSERT_EQ(send(pair.client, "a", 1, 0), 1);
+    EXPECT_EQ(WaitReadable(pair.server, 60000), 1);
+    EXPECT_EQ(WaitReadable(pair.server, 60000), 1) << "the byte is still there";
+    char byte = 0;
+    EXPECT_EQ(recv(pair.server, &byte, 1, 0), 1);
+    EXPECT_EQ(byte, 'a');
+    ASSERT_EQ(shutdown(pair.client, SD_SEND), 0);
+    EXPECT_EQ(WaitReadable(pair.server, 60000), 1);
+    EXPECT_EQ(recv(pair.server, &byte, 1, 0), 0);
+    closesocket(pair.client);
+    closesocket(pair.server);
+
+    // Closed from another thread while it waits, as Stop does.
+    Pair waiting = Connected();
+    ASSERT_NE(waiting.server, INVALID_SOCKET);
+    std::atomic<int> ready{1234};
+    std::thread waiter([&] { ready = WaitReadable(waiting.server, 60000); });
+    Sleep(50);
+    EXPECT_EQ(closesocket(waiting.server), 0);
+    waiter.join();
+    EXPECT_EQ(ready.load(), 1);
+    EXPECT_EQ(WaitReadable(waiting.server, 0), SOCKET_ERROR) << "a closed number";
+    closesocket(waiting.client);
 }
 
 TEST_F(Sockets, FailuresGiveWinsockNumbers) {

@@ -3,6 +3,8 @@
 #include "selection/selection_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -121,6 +123,23 @@ TEST_F(SelectionDialogTest, ShowsEachPathWithItsIconNameSizeAndDirectory) {
                        }
                        // Every entry has an image of its own: image i is entry i's icon.
                        EXPECT_EQ(images, (std::set<int>{0, 1, 2, 3, 4, 5}));
+                   }}});
+}
+
+// A FIFO and a device chosen by themselves are shown from their attributes alone: their
+// rows, icons and sizes never open them (a FIFO opened the usual way waits for a writer,
+// which would hang the dialog).
+TEST_F(SelectionDialogTest, ShowsAFifoAndADeviceWithoutOpeningThem) {
+    ASSERT_EQ(::mkfifo((tree.root + "docs/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (tree.root + "docs/zero").c_str()), 0);
+    Choose({"docs/pipe", "docs/zero"});
+    RunSelection({{IDD_SELECTION, [&](HWND dialog) {
+                       std::vector<Row> rows = Rows(dialog);
+                       ASSERT_EQ(rows.size(), 2u);
+                       for (const Row& row : rows) {
+                           EXPECT_TRUE(ShowsAs(row.name, L"pipe") || ShowsAs(row.name, L"zero")) << Narrow(row.name);
+                           EXPECT_EQ(row.size, L"0 B") << Narrow(row.name);
+                       }
                    }}});
 }
 

@@ -63,7 +63,15 @@ TEST_F(MainDialogTest, SendAndStopSwitchTogetherInMenuAndButtons) {
     EXPECT_FALSE(MenuItemEnabled(appState.commandMenu, IDM_SEND));
     EXPECT_TRUE(MenuItemEnabled(appState.commandMenu, IDM_STOP));
 
-    // Any error box switches them back first.
+    // An error box while a batch runs leaves them as they are: only the batch switches
+    // them back.
+    appState.sending.store(true);
+    ShowError(L"Connect error 10061\n");
+    appState.sending.store(false);
+    EXPECT_FALSE(Enabled(IDC_SEND));
+    EXPECT_TRUE(Enabled(IDC_STOP));
+
+    // Any other error box switches them back first.
     ShowError(L"Disk full");
     EXPECT_TRUE(Enabled(IDC_SEND));
     EXPECT_FALSE(Enabled(IDC_STOP));

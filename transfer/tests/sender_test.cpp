@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <map>
@@ -10,11 +11,14 @@
 #include <thread>
 
 #include "core/app_state.h"
+#include "core/user_messages.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/sender.h"
+#include "transfer/tests/support/raw_peer.h"
 #include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/tuning_override.h"
 
 using namespace transfer_test;
 namespace fs = std::filesystem;
@@ -535,6 +539,264 @@ TEST_F(Sender, SendsWholeOnAMachineWithTwoCores) {
     for (ReadRecord& record : stream.records)
         if (record.fields["Type"] == "file") sent[record.fields["Directory"] + record.fields["Name"]] = record.content;
     EXPECT_TRUE(sent == written);
+}
+
+// A FIFO or a device in a chosen folder is no file to send: opening one for reading
+// the usual way waits for a writer (or reads for ever), which hung the batch for good.
+// It is left out like a file that cannot be read, by the read-ahead workers and, on two
+// cores, by the sender's own thread.
+TEST_F(Sender, LeavesOutWhatIsNoRegularFileWithoutWaitingForIt) {
+    TuningOverride tuning;
+    transferTuning.readAheadChunkFiles = 1;  // a chunk per file: the workers open most of them
+    WriteWholeFile(files.path / "Folder/a", "a");
+    ASSERT_EQ(::mkfifo((files.path / "Folder/fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", files.path / "Folder/device");
+    WriteWholeFile(files.path / "Folder/b", "bb");
+    WriteWholeFile(files.path / "Folder/c", "ccc");
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two ? "two cores" : "every core");
+        std::optional<TwoCores> pinned;
+        if (two) {
+            ASSERT_TRUE(pinned.emplace().pinned);
+        }
+        ReadStream stream = Parse(Send({files.path / "Folder"}, NOT_ALL));
+        ASSERT_TRUE(stream.wellFormed);
+        EXPECT_EQ(stream.opening["Total"], "6");
+        std::vector<std::string> sent;
+        for (ReadRecord& record : stream.records)
+            if (record.fields["Type"] == "file") sent.push_back(record.fields["Name"] + ":" + record.content);
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(sent, (std::vector<std::string>{"a:a", "b:bb", "c:ccc"}));
+        EXPECT_TRUE(Boxes().empty());
+    }
+}
+
+TEST_F(Sender, ReportsASocketThatCannotBeMade) {
+    WriteWholeFile(files.path / "a", "a");
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_SOCKET ? 24 /* EMFILE */ : 0;
+    });
+    SendNothing({(files.path / "a").string()}, 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, L"Error!");
+    EXPECT_EQ(Boxes()[0].text, L"Socket error 10024\n");
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
+}
+
+// A look-up whose name server never answers: the fault hook holds the look-up until the
+// test lets it go, long after Stop.
+TEST_F(Sender, StopBreaksANameLookUpThatGetsNoAnswer) {
+    WriteWholeFile(files.path / "a", "a");
+    SetControlText(IDC_RECIPIENT, L"silent.test");
+    std::atomic<bool> lookingUp{false}, letGo{false}, leftHook{false};
+    platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
+        if (call != platform_testing::CALL_RESOLVE) return 0;
+        lookingUp.store(true);
+        while (!letGo.load()) Sleep(1);
+        leftHook.store(true);
+        return 1;
+    });
+    appState.selection = {(files.path / "a").string()};
+    StartSend();
+    ASSERT_TRUE(PumpUntil([&] { return lookingUp.load(); }));
+    PressStop();
+    bool ended = PumpUntil([] { return !SendRunning(); });
+    letGo.store(true);
+    while (!leftHook.load()) Sleep(1);
+    // The look-up left behind finishes on its own: no box, no status of its own.
+    platform_testing::PumpFor(50);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
+}
+
+// A recipient whose connect is answered by no one (a listener whose queue is full drops
+// every opening, as a vanished host does): Stop ends the batch whenever it comes, also
+// between the making of the socket and its store where Stop can close it.
+TEST_F(Sender, StopBreaksAConnectThatGetsNoAnswer) {
+    RawListener full = ListenRaw("127.0.0.2", 0);
+    ASSERT_GE(full.fd, 0);
+    ASSERT_TRUE(FillBacklog(full));
+    SetControlText(IDC_RECIPIENT, L"127.0.0.2");
+    WriteWholeFile(files.path / "a", "a");
+    for (bool beforeStore : {false, true}) {
+        SCOPED_TRACE(beforeStore ? "Stop before the socket is stored" : "Stop in the connect");
+        ClearBoxes();
+        SetControlText(IDC_STATUS, L"");
+        platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
+            if (beforeStore && call == platform_testing::CALL_SOCKET) PressStop();
+            return 0;
+        });
+        appState.selection = {(files.path / "a").string()};
+        StartSend();
+        if (!beforeStore) {
+            ASSERT_TRUE(PumpUntilStatus(L"Connecting..."));
+            platform_testing::PumpFor(300);
+            ASSERT_TRUE(SendRunning()) << "the connect got an answer";
+            PressStop();
+        }
+        bool ended = PumpUntil([] { return !SendRunning(); });
+        platform_testing::SetFaultHook(nullptr);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
+        EXPECT_TRUE(ControlEnabled(IDC_SEND));
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
+    }
+    CloseRaw(full);
+}
+
+// The receiver's or an address announcement's error box while a batch runs leaves Send
+// off and Stop on: only the batch switches them back, when it ends.
+TEST_F(Sender, AnErrorBoxWhileABatchRunsLeavesSendOff) {
+    RawListener full = ListenRaw("127.0.0.2", 0);
+    ASSERT_GE(full.fd, 0);
+    ASSERT_TRUE(FillBacklog(full));
+    SetControlText(IDC_RECIPIENT, L"127.0.0.2");
+    WriteWholeFile(files.path / "a", "a");
+    appState.selection = {(files.path / "a").string()};
+    StartSend();
+    ASSERT_TRUE(PumpUntilStatus(L"Connecting..."));
+    std::atomic<bool> shown{false};
+    std::thread other([&] {
+        ShowError(L"Connect error 10061\n");
+        shown.store(true);
+    });
+    bool answered = PumpUntil([&] { return shown.load(); });
+    other.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_FALSE(ControlEnabled(IDC_SEND));
+    EXPECT_TRUE(ControlEnabled(IDC_STOP));
+    PressStop();
+    ASSERT_TRUE(PumpUntil([] { return !SendRunning(); }));
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    CloseRaw(full);
+}
+
+// A receiver that vanished without a word, with the limits shrunk from two minutes: one
+// that takes none of the data (its window stays shut), and one that took every byte but
+// never closes. Both end the batch as not sent, without Stop.
+TEST_F(Sender, GivesUpOnAReceiverThatTakesNoDataOrNeverCloses) {
+    struct Row {
+        const char* name;
+        size_t size;
+        bool reads;
+    };
+    for (Row row : {Row{"takes no data", 24u << 20, false}, Row{"never closes", 5, true}}) {
+        SCOPED_TRACE(row.name);
+        TuningOverride tuning;
+        transferTuning.sendUserTimeoutMs = 300;
+        transferTuning.receiverCloseWaitMs = 300;
+        WriteWholeFile(files.path / "file", std::string(row.size, 'f'));
+        std::atomic<bool> ended{false};
+        size_t received = 0;
+        std::thread peer([&] {
+            SOCKET s = accept(listener, nullptr, nullptr);
+            if (row.reads) received = ReceiveUntilClosed(s).size();  // ends at the sender's end of the stream
+            while (!ended.load()) Sleep(1);
+            closesocket(s);
+        });
+        appState.selection = {(files.path / "file").string()};
+        StartSend();
+        bool over = PumpUntil([] { return !SendRunning(); });
+        ended.store(true);
+        peer.join();
+        ASSERT_TRUE(over);
+        EXPECT_EQ(ControlText(IDC_STATUS), NOT_ALL);
+        EXPECT_TRUE(ControlEnabled(IDC_SEND));
+        EXPECT_TRUE(Boxes().empty());
+        const std::string header = "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:file\nDirectory:/\n\n";
+        if (row.reads) {
+            EXPECT_EQ(received, header.size() + 5);
+        }
+    }
+}
+
+// A receiver that read the whole batch but did not store it resets the connection: the
+// sender, waiting for the close after its last byte, does not call that complete. The
+// same peer closing in order gets "Transfer complete.".
+TEST_F(Sender, SaysNotAllSentWhenTheReceiverResetsAfterTheLastByte) {
+    RawListener raw = ListenRaw("127.0.0.3", 4);
+    ASSERT_GE(raw.fd, 0);
+    SetControlText(IDC_RECIPIENT, L"127.0.0.3");
+    WriteWholeFile(files.path / "a", "aaaa");
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "orderly close");
+        std::string bytes;
+        std::thread peer([&] {
+            int fd = AcceptRaw(raw);
+            if (fd < 0) return;
+            bytes = ReceiveRawUntilEnd(fd);
+            if (reset) {
+                ResetClose(fd);
+            } else {
+                close(fd);
+            }
+        });
+        appState.selection = {(files.path / "a").string()};
+        StartSend();
+        bool ended = PumpUntil([] { return !SendRunning(); });
+        peer.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(bytes, "Version:3.0\nTotal:4\n\nType:file\nSize:4\nName:a\nDirectory:/\n\naaaa");
+        EXPECT_EQ(ControlText(IDC_STATUS), reset ? NOT_ALL : COMPLETE);
+        EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    }
+    CloseRaw(raw);
+}
+
+// A receiver whose system takes the last bytes only long after the last send returned
+// (a slow link; here a receiver that reads nothing for a while, with a small buffer):
+// those bytes are still on their way, so the limit for its close counts from their
+// arrival, and its orderly close afterwards makes the batch complete. Should it never
+// take them, the connection's own limit ends that wait.
+TEST_F(Sender, CountsTheCloseLimitFromTheArrivalOfTheLastBytes) {
+    struct Row {
+        const char* name;
+        bool readsLater;
+        std::wstring status;
+    };
+    RawListener raw = ListenRaw("127.0.0.4", 4, 4096);
+    ASSERT_GE(raw.fd, 0);
+    SetControlText(IDC_RECIPIENT, L"127.0.0.4");
+    const std::string content = PatternBytes(256 * 1024, 5);
+    WriteWholeFile(files.path / "slow", content);
+    for (const Row& row : {Row{"reads after a while", true, COMPLETE}, Row{"never reads", false, NOT_ALL}}) {
+        SCOPED_TRACE(row.name);
+        TuningOverride tuning;
+        transferTuning.receiverCloseWaitMs = 300;
+        if (!row.readsLater) transferTuning.sendUserTimeoutMs = 300;
+        std::string bytes;
+        std::atomic<bool> ended{false};
+        std::thread peer([&] {
+            int fd = AcceptRaw(raw);
+            if (fd < 0) return;
+            if (row.readsLater) {
+                Sleep(1000);  // far beyond the limit, with most of the batch not yet taken
+                bytes = ReceiveRawUntilEnd(fd);
+            } else {
+                while (!ended.load()) Sleep(1);
+            }
+            close(fd);
+        });
+        appState.selection = {(files.path / "slow").string()};
+        StartSend();
+        bool over = PumpUntil([] { return !SendRunning(); });
+        ended.store(true);
+        peer.join();
+        ASSERT_TRUE(over);
+        EXPECT_EQ(ControlText(IDC_STATUS), row.status);
+        EXPECT_TRUE(ControlEnabled(IDC_SEND));
+        if (row.readsLater) {
+            ASSERT_EQ(Parse(bytes).records.size(), 1u);
+            EXPECT_TRUE(Parse(bytes).records[0].content == content);
+        }
+    }
+    CloseRaw(raw);
 }
 
 }  // namespace

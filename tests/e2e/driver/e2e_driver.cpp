@@ -6,7 +6,9 @@
 //   directory chooser, then waits for a batch and succeeds on "Receiving complete.".
 // PELICAN_E2E_ROLE=send PELICAN_E2E_PATH=folder PELICAN_E2E_PEER=address: adds the folder
 //   with the file browser, types the address, presses Send and succeeds on
-//   "Transfer complete.".
+//   "Transfer complete." (or on the status PELICAN_E2E_EXPECT names). With
+//   PELICAN_E2E_PEER_WAIT_MS the sender gives up on a receiver that takes no data or
+//   does not close after that many milliseconds instead of two minutes.
 // PELICAN_E2E_ROLE=discover PELICAN_E2E_PATH=store-folder PELICAN_E2E_COMMANDS=file:
 //   starts discovery as the program's start does, opens the main dialog (which sends
 //   "notify"), prints "own: ADDRESS" and "recipient: ADDRESS" whenever the "Recepient
@@ -32,6 +34,7 @@
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
 #include "shell/main_dialog.h"
+#include "transfer/tuning.h"
 
 namespace {
 
@@ -197,8 +200,17 @@ TEST_F(Driver, Send) {
     std::printf("selection: %ls\n", Text(main_, IDC_SELECTION_LINE).c_str());
     ASSERT_EQ(Text(main_, IDC_SELECTION_LINE), L"Selected: files: 0; folders: 1");
     SetDlgItemTextW(main_, IDC_RECIPIENT, Widen(Env("PELICAN_E2E_PEER")).c_str());
+    if (!Env("PELICAN_E2E_PEER_WAIT_MS").empty()) {
+        unsigned wait = unsigned(std::stoul(Env("PELICAN_E2E_PEER_WAIT_MS")));
+        transferTuning.sendUserTimeoutMs = wait;
+        transferTuning.receiverCloseWaitMs = wait;
+    }
+    std::string expected = Env("PELICAN_E2E_EXPECT");
     Click(main_, IDC_SEND);
-    EXPECT_TRUE(WaitForStatus(L"Transfer complete.", 60));
+    EXPECT_TRUE(WaitForStatus(expected.empty() ? L"Transfer complete." : Widen(expected), 60));
+    // The batch's last step: Send back on for the next one.
+    EXPECT_TRUE(
+        platform_testing::PumpUntil([&] { return IsWindowEnabled(GetDlgItem(main_, IDC_SEND)) != FALSE; }, 10000));
     platform_testing::SetDialogHook(nullptr);
     EXPECT_TRUE(boxes_.empty());
 }
