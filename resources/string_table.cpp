@@ -51,6 +51,6 @@ const StringTemplate stringTable[] = {
     {IDS_REASON_REFUSED, L"Name refused: %ls"},
     {IDS_REASON_MORE, L"%ls and %d more"},
     {IDS_REASON_SHORT, L"Bytes received: %lld of %lld"},
-    {IDS_NO_FREE_SPACE, L"Not enough free space: the batch needs %ls, the store has %ls free."},
+    {IDS_NO_FREE_SPACE, L"Not enough free space: the batch needs %lld bytes, the store has %lld bytes free."},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

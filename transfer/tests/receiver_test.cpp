@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "core/app_state.h"
@@ -226,6 +227,86 @@ TEST_F(Receiver, ReportsAShortTotalAsNotAllReceived) {
     Receive("Version:3.0\nTotal:9" + FileRecord(3, "a", "/") + "abc", NOT_ALL);
     EXPECT_EQ(ReasonLine(), L"Bytes received: 3 of 9");
     EXPECT_EQ(ReadWholeFile(store() / "a"), "abc");
+}
+
+// A file that replaces another keeps its permission bits; a symbolic link of that name
+// is replaced by the file, and its target is left as it was.
+TEST_F(Receiver, ReplacesAFileWithItsPermissionsAndALinkByAFile) {
+    WriteWholeFile(store() / "script.sh", "old script");
+    ASSERT_EQ(chmod((store() / "script.sh").c_str(), 0750), 0);
+    WriteWholeFile(sandbox.path / "target", "the link's target");
+    fs::create_symlink(sandbox.path / "target", store() / "link");
+    Receive("Version:3.0\nTotal:6" + FileRecord(3, "script.sh", "/") + "new" + FileRecord(3, "link", "/") + "abc",
+            COMPLETE);
+    EXPECT_EQ(ReadWholeFile(store() / "script.sh"), "new");
+    struct stat status;
+    ASSERT_EQ(stat((store() / "script.sh").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+    EXPECT_FALSE(fs::is_symlink(store() / "link"));
+    EXPECT_EQ(ReadWholeFile(store() / "link"), "abc");
+    EXPECT_EQ(ReadWholeFile(sandbox.path / "target"), "the link's target");
+    EXPECT_EQ(TreeOf(store()), (std::vector<std::string>{"link", "script.sh"}));
+}
+
+// A store that cannot be written (read-only, or its disk full) ends with a reset, which
+// the sender waiting for the close takes as a batch not stored, and the result says why
+// and which file.
+TEST_F(Receiver, ABatchThatCouldNotBeStoredEndsWithAResetAndSaysWhy) {
+    struct Case {
+        const char* name;
+        platform_testing::PlatformCall call;
+        int error;
+        size_t size;
+        const wchar_t* reason;
+    } cases[] = {
+        {"read-only store", platform_testing::CALL_CREATE_FILE, EROFS, 3000, L"Cannot write: a.bin"},
+        {"disk full", platform_testing::CALL_WRITE_FILE, ENOSPC, 3000, L"No space left: a.bin"},
+        {"disk full in a large file", platform_testing::CALL_WRITE_FILE, ENOSPC, 3u << 20, L"No space left: a.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store());
+        fs::create_directories(store());
+        SetControlText(IDC_STATUS, L"");
+        WriteWholeFile(store() / "a.bin", "old");
+        platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) { return call == c.call ? c.error : 0; });
+        std::string content = PatternBytes(c.size, 3);
+        EXPECT_EQ(Receive("Version:3.0\nTotal:" + std::to_string(c.size) + FileRecord(c.size, "a.bin", "/") + content,
+                          NOT_ALL),
+                  PEER_RESET);
+        platform_testing::SetFaultHook(nullptr);
+        EXPECT_EQ(ReasonLine(), c.reason);
+        EXPECT_EQ(ReadWholeFile(store() / "a.bin"), "old");
+        EXPECT_TRUE(TemporaryFiles(store()).empty());
+    }
+}
+
+// A batch larger than the store's free space is refused right after its opening header:
+// nothing is written, the rest is not read, and the sender sees a reset at once.
+TEST_F(Receiver, RefusesABatchLargerThanTheFreeSpace) {
+    const int64_t total = int64_t(1) << 62;
+    std::atomic<PeerEnd> seen{PEER_OPEN};
+    std::thread peer([&] {
+        SOCKET s = ConnectToPort(2904);
+        SendBytes(s, "Version:3.0\nTotal:" + std::to_string(total) + FileRecord(size_t(total), "huge", "/") +
+                         std::string(64 * 1024, 'h'));
+        // Nothing more is sent, and the stream is not closed: only the refusal ends it.
+        seen.store(EndSeenByPeer(s));
+        closesocket(s);
+    });
+    bool ended = PumpUntil([&] { return seen.load() != PEER_OPEN && !appState.receiving.load(); });
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(seen.load(), PEER_RESET);
+    std::wstring status = ControlText(IDC_STATUS);
+    std::wstring expected = L"Not enough free space: the batch needs " + std::to_wstring(total) + L" bytes, the store has ";
+    EXPECT_EQ(status.rfind(expected, 0), 0u) << Narrow(status);
+    EXPECT_NE(status.find(L" bytes free."), std::wstring::npos) << Narrow(status);
+    EXPECT_TRUE(TreeOf(store()).empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    // A batch that fits is stored as before.
+    Receive("Version:3.0\nTotal:2" + FileRecord(2, "ok", "/") + "ok", COMPLETE);
 }
 
 TEST_F(Receiver, TurnsASecondSenderAwayWhileTheFirstFinishes) {

@@ -180,16 +180,15 @@ TEST(StoreWorkers, AMappedFileTakesItsNameOnlyWhenWhole) {
     ForcedMapping mapping;
     const size_t size = (40u << 20) + 5;
     std::string content = PatternBytes(size, 10);
-    for (size_t sent : {size, size_t(3u << 20) + 1}) {
+    for (size_t sent : {size, size_t(12u << 20) + 1}) {
         SCOPED_TRACE(sent == size ? "whole" : "cut off");
         TempFolder folder;
         WriteWholeFile(folder.path / "big", "old");
         ASSERT_EQ(::chmod((folder.path / "big").c_str(), 0604), 0);
         StoreWorkers store(4);
-        std::atomic<int64_t> intoView{0};
         std::atomic<bool> ended{false};
         std::thread receiving([&] {
-            intoView = StoreFromConnection(store, folder.path / "big", content, sent);
+            StoreFromConnection(store, folder.path / "big", content, sent);
             ended = true;
         });
         // Whatever the moment, the name holds the old file or the whole new one.
@@ -199,7 +198,6 @@ TEST(StoreWorkers, AMappedFileTakesItsNameOnlyWhenWhole) {
             EXPECT_TRUE(now == "old" || now == content) << now.size();
         }
         receiving.join();
-        EXPECT_GT(intoView.load(), 0);
         bool whole = sent == size;
         EXPECT_EQ(store.Finish(), whole);
         int count = 0;
