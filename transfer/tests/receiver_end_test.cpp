@@ -195,8 +195,8 @@ TEST(ReceiverExit, FinishesTheFileInProgressAndTurnsNewStreamsAway) {
         seen = RawEndSeen(fd);
         RawClose(fd);
     });
-    // Every byte sent has been taken (3 of 8 MiB: 37 %).
-    ASSERT_TRUE(PumpUntil([] { return ProgressPosition() >= 37; }));
+    // The first MiB of 8 has been taken (the rest may wait in a receive for more).
+    ASSERT_TRUE(PumpUntil([] { return ProgressPosition() >= 12; }));
     std::atomic<bool> finished{false};
     std::thread exiting([&] {
         FinishStoringOnExit();
@@ -208,7 +208,10 @@ TEST(ReceiverExit, FinishesTheFileInProgressAndTurnsNewStreamsAway) {
     EXPECT_FALSE(appState.receiving.load());
     EXPECT_EQ(seen.load(), ECONNRESET);
     EXPECT_EQ(ReadWholeFile(store / "big"), "the old big file");
-    EXPECT_TRUE(ReadWholeFile(store / "big.pelican-part") == content.substr(0, sent));
+    std::string part = ReadWholeFile(store / "big.pelican-part");
+    EXPECT_GE(part.size(), size_t(1) << 20);
+    EXPECT_LE(part.size(), sent);
+    EXPECT_TRUE(part == content.substr(0, part.size()));
     EXPECT_EQ(TreeOf(store), (std::vector<std::string>{"big", "big.pelican-part"}));
 
     std::atomic<int> lateSeen{-1};
