@@ -223,6 +223,20 @@ TEST_F(Receiver, KeepsThePartOfAFileThatBrokeOffBesideTheOldFile) {
     }
 }
 
+// A name that takes the file system's longest name leaves no room for the suffix: what
+// arrived of it stays under its temporary name, and the old file stays as it was.
+TEST_F(Receiver, KeepsTheInterruptedContentOfALongNameUnderItsTemporaryName) {
+    std::string name;
+    for (int i = 0; i < 127; ++i) name += "\xc3\xa9";  // 254 bytes
+    WriteWholeFile(store() / name, "old");
+    Receive("Version:3.0\nTotal:10" + FileRecord(10, name, "/") + "0123", NOT_ALL);
+    EXPECT_EQ(ReadWholeFile(store() / name), "old");
+    std::vector<fs::path> temporary = TemporaryFiles(store());
+    ASSERT_EQ(temporary.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(temporary[0]), "0123");
+    EXPECT_EQ(TreeOf(store()).size(), 2u);
+}
+
 TEST_F(Receiver, ReportsAShortTotalAsNotAllReceived) {
     Receive("Version:3.0\nTotal:9" + FileRecord(3, "a", "/") + "abc", NOT_ALL);
     EXPECT_EQ(ReasonLine(), L"Bytes received: 3 of 9");
