@@ -191,8 +191,9 @@ TEST(ReceiverExit, FinishesTheFileInProgressAndTurnsNewStreamsAway) {
     std::atomic<int> seen{-1};
     std::thread peer([&] {
         int fd = Connect();
-        RawSend(fd, "Version:3.0\nTotal:" + std::to_string(size) + FileRecord(size, "big") + content.substr(0, sent));
-        seen = RawEndSeen(fd);
+        // A reset that a send meets is the end seen.
+        bool all = RawSend(fd, "Version:3.0\nTotal:" + std::to_string(size) + FileRecord(size, "big") + content.substr(0, sent));
+        seen = all ? RawEndSeen(fd) : (errno == EPIPE ? ECONNRESET : errno);
         RawClose(fd);
     });
     // The first MiB of 8 has been taken (the rest may wait in a receive for more).
@@ -217,9 +218,12 @@ TEST(ReceiverExit, FinishesTheFileInProgressAndTurnsNewStreamsAway) {
     std::atomic<int> lateSeen{-1};
     std::thread latePeer([&] {
         int late = Connect();
-        RawSend(late, "Version:3.0\nTotal:3" + FileRecord(3, "late") + "abc");
-        RawEndSending(late);
-        lateSeen = RawEndSeen(late);
+        if (RawSend(late, "Version:3.0\nTotal:3" + FileRecord(3, "late") + "abc")) {
+            RawEndSending(late);
+            lateSeen = RawEndSeen(late);
+        } else {
+            lateSeen = errno == EPIPE ? ECONNRESET : errno;
+        }
         RawClose(late);
     });
     EXPECT_TRUE(PumpUntil([&] { return lateSeen.load() != -1; }));

@@ -46,6 +46,14 @@ PeerEnd EndSeenByPeer(SOCKET s) {
 
 bool ClosedByReceiver(SOCKET s) { return EndSeenByPeer(s) != PEER_OPEN; }
 
+// Sends bytes and then waits for the end; a reset that a send meets is the end seen
+// (the receive after it would find the connection merely closed).
+PeerEnd SendAndSeeEnd(SOCKET s, const std::string& bytes, bool endSending) {
+    if (!SendBytes(s, bytes)) return WSAGetLastError() == WSAECONNRESET ? PEER_RESET : PEER_OPEN;
+    if (endSending) shutdown(s, SD_SEND);
+    return EndSeenByPeer(s);
+}
+
 // The status line says text, or text and then the line that says why.
 bool StatusIs(const std::wstring& text) {
     std::wstring status = ControlText(IDC_STATUS);
@@ -105,9 +113,7 @@ protected:
         std::thread peer([&] {
             SOCKET s = ConnectToPort(2904);
             EXPECT_NE(s, INVALID_SOCKET);
-            SendBytes(s, stream);
-            shutdown(s, SD_SEND);
-            seen = EndSeenByPeer(s);
+            seen = SendAndSeeEnd(s, stream, true);
             closesocket(s);
             sent.store(true);
         });
@@ -302,10 +308,10 @@ TEST_F(Receiver, RefusesABatchLargerThanTheFreeSpace) {
     std::atomic<PeerEnd> seen{PEER_OPEN};
     std::thread peer([&] {
         SOCKET s = ConnectToPort(2904);
-        SendBytes(s, "Version:3.0\nTotal:" + std::to_string(total) + FileRecord(size_t(total), "huge", "/") +
-                         std::string(64 * 1024, 'h'));
         // Nothing more is sent, and the stream is not closed: only the refusal ends it.
-        seen.store(EndSeenByPeer(s));
+        seen.store(SendAndSeeEnd(
+            s, "Version:3.0\nTotal:" + std::to_string(total) + FileRecord(size_t(total), "huge", "/") + std::string(64 * 1024, 'h'),
+            false));
         closesocket(s);
     });
     bool ended = PumpUntil([&] { return seen.load() != PEER_OPEN && !appState.receiving.load(); });
@@ -518,10 +524,10 @@ TEST_F(Receiver, StopBreaksOffALargeReceive) {
     std::atomic<PeerEnd> seen{PEER_OPEN};
     std::thread peer([&] {
         SOCKET s = ConnectToPort(2904);
-        SendBytes(s, "Version:3.0\nTotal:" + std::to_string(announced) + FileRecord(announced, "big", "/") +
-                         std::string(sent, 'x'));
         // The rest never comes: the receiver waits in a receive until Stop.
-        seen.store(EndSeenByPeer(s));
+        seen.store(SendAndSeeEnd(
+            s, "Version:3.0\nTotal:" + std::to_string(announced) + FileRecord(announced, "big", "/") + std::string(sent, 'x'),
+            false));
         closesocket(s);
     });
     ASSERT_TRUE(PumpUntil([&] {

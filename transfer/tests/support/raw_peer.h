@@ -11,6 +11,7 @@ namespace transfer_test {
 
 // A connection to 127.0.0.1 at port; -1 when nothing listens there.
 int RawConnect(uint16_t port);
+// false when a send failed; errno then says why (ECONNRESET or EPIPE for a reset).
 bool RawSend(int fd, const std::string& bytes);
 // Ends the sending side (a FIN), as a sender does after its last byte.
 void RawEndSending(int fd);
