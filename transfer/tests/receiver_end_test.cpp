@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char CHILD_STORE[] = "PELICAN_RECEIVER_CHILD_STORE";
+const char CHILD_SLOW[] = "PELICAN_RECEIVER_CHILD_SLOW";
 // Files from this size on take the mapped path, in the receiving process as here.
 constexpr int64_t MAPPED_MIN = 4 << 20;
 
@@ -51,24 +52,26 @@ std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), t
 
 int Connect() { return RawConnect(2904); }
 
-// The receiving process of ReceiverKilled: serves streams into the store it is given,
-// with large files on the mapped path and every file write slowed, so that a kill finds
-// files on their way.
+// The receiving process of ReceivingProcess: serves streams into the store it is given,
+// with large files on the mapped path and, where asked, every file write slowed, so
+// that a kill finds files on their way.
 TEST(ReceiverChild, ServesUntilKilled) {
     const char* store = std::getenv(CHILD_STORE);
-    if (store == nullptr) GTEST_SKIP() << "runs only as the receiving process of ReceiverKilled";
+    if (store == nullptr) GTEST_SKIP() << "runs only as the receiving process of ReceivingProcess";
     ForcedMapping mapping;
     transferTuning.mappedFileMin = MAPPED_MIN;
-    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
-        if (call == platform_testing::CALL_WRITE_FILE) Sleep(2000);
-        return 0;
-    });
+    if (std::getenv(CHILD_SLOW) != nullptr) {
+        platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+            if (call == platform_testing::CALL_WRITE_FILE) Sleep(2000);
+            return 0;
+        });
+    }
     SetControlText(IDC_STORE_PATH, Wide(store));
     ASSERT_TRUE(StartReceiver());
     platform_testing::PumpUntil([] { return false; }, 600000);
 }
 
-class ReceiverKilled : public ::testing::Test {
+class ReceivingProcess : public ::testing::Test {
 protected:
     void TearDown() override {
         if (child > 0) {
@@ -77,12 +80,15 @@ protected:
         }
     }
 
-    // Starts the receiving process and waits until it accepts connections.
-    void StartChild(const fs::path& store) {
+    // Starts the receiving process and waits until it accepts connections; more: further
+    // variables of its environment; its standard error goes to errors.
+    void StartChild(const fs::path& store, const std::vector<std::string>& more = {},
+                    const fs::path& errors = "/dev/null") {
         std::vector<std::string> variables;
         for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
         variables.push_back(std::string(CHILD_STORE) + "=" + store.string());
         variables.push_back("PELICAN_NETWORK_GIVEN=1");
+        variables.insert(variables.end(), more.begin(), more.end());
         std::vector<char*> envp;
         for (std::string& v : variables) envp.push_back(v.data());
         envp.push_back(nullptr);
@@ -92,6 +98,7 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; i < 4000; ++i) {
@@ -121,7 +128,7 @@ struct BatchFile {
     bool oneWrite;    // small and new: may be made under its own name with one write
 };
 
-TEST_F(ReceiverKilled, LeavesEveryFileOldOrWholeNewAndTheSenderSeesAReset) {
+TEST_F(ReceivingProcess, KilledAnywhereLeavesEveryFileOldOrWholeNewAndTheSenderSeesAReset) {
     const std::vector<BatchFile> files = {
         {"small-new", PatternBytes(3000, 1), "", true},
         {"small-old", PatternBytes(3000, 2), "the old small file", false},
@@ -150,7 +157,7 @@ TEST_F(ReceiverKilled, LeavesEveryFileOldOrWholeNewAndTheSenderSeesAReset) {
         for (const BatchFile& f : files) {
             if (!f.old.empty()) WriteWholeFile(store / f.name, f.old);
         }
-        StartChild(store);
+        StartChild(store, {std::string(CHILD_SLOW) + "=1"});
         ASSERT_GT(child, 0);
         int peer = Connect();
         ASSERT_GE(peer, 0);
@@ -172,6 +179,50 @@ TEST_F(ReceiverKilled, LeavesEveryFileOldOrWholeNewAndTheSenderSeesAReset) {
             bool acceptable = now == f.content || (!f.old.empty() && now == f.old) || (f.oneWrite && now.empty());
             EXPECT_TRUE(acceptable) << now.size() << " bytes";
         }
+    }
+}
+
+// A store that is full or read-only for real (a small tmpfs of the receiving process's
+// own): the sender sees a reset, the result names the reason and the file, and nothing
+// cut off stands under its own name. The Total announced fits the free space; the
+// content does not.
+TEST_F(ReceivingProcess, AFullOrReadOnlyStoreEndsWithAResetAndSaysWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Case {
+        const char* name;
+        const char* mount;
+        size_t size;
+        std::vector<std::wstring> reasons;  // what the line after the result may say
+    } cases[] = {
+        {"full disk", "size=1m", 2u << 20, {L"No space left: big"}},
+        {"full disk, mapped", "size=1m", size_t(MAPPED_MIN) + (2u << 20), {L"No space left: big", L"Cannot write: big"}},
+        {"read-only", "ro,size=1m", 3, {L"Cannot write: big"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder sandbox;
+        fs::path store = sandbox.path / "store";
+        fs::create_directories(store);
+        StartChild(store, {"PELICAN_TEST_TMPFS=" + store.string() + ":" + c.mount}, sandbox.path / "errors");
+        ASSERT_GT(child, 0);
+        int peer = Connect();
+        ASSERT_GE(peer, 0);
+        std::string stream = "Version:3.0\nTotal:3" + FileRecord(c.size, "big") + PatternBytes(c.size, 7);
+        int seen = RawSend(peer, stream) ? (RawEndSending(peer), RawEndSeen(peer)) : (errno == EPIPE ? ECONNRESET : errno);
+        RawClose(peer);
+        EXPECT_EQ(seen, ECONNRESET);
+        std::string errors = ReadWholeFile(sandbox.path / "errors");
+        size_t result = errors.find("Some files were not received.\n");
+        ASSERT_NE(result, std::string::npos) << errors;
+        std::string line = errors.substr(result + 30, errors.find('\n', result + 30) - result - 30);
+        bool named = false;
+        for (const std::wstring& reason : c.reasons) named = named || Wide(line) == reason;
+        EXPECT_TRUE(named) << line;
+        // The child's own view of its store.
+        fs::path seenStore = fs::path("/proc") / std::to_string(child) / "root" / store.relative_path();
+        EXPECT_TRUE(fs::exists(seenStore));
+        EXPECT_FALSE(fs::exists(seenStore / "big"));
+        Kill();
     }
 }
 
