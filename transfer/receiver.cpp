@@ -405,7 +405,6 @@ DWORD ListenThread(LPVOID) {
     ShowStatusText(window, IDS_SERVER_RUNNING);
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
-        if (connection != INVALID_SOCKET) SetResetOnClose(connection, true);
         if (connection == INVALID_SOCKET) {
             // Only a closed listening socket ends the receiver; running out of
             // descriptors or memory, or a connection that went before it was taken,
@@ -415,15 +414,18 @@ DWORD ListenThread(LPVOID) {
             Sleep(ACCEPT_RETRY_MS);
             continue;
         }
+        // From its accept on, every end of the connection but the orderly close of a
+        // batch stored whole is a reset, also when this process dies.
+        SetResetOnClose(connection, true);
         if (waitingConnections.fetch_add(1) >= WAITING_CONNECTIONS_MAX) {
             waitingConnections.fetch_sub(1);
-            closesocket(connection);
+            AbortSocket(connection);  // turned away: a reset, as every end but a batch stored whole
             continue;
         }
         HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection, reinterpret_cast<LPVOID>(connection), 0, nullptr);
         if (thread == nullptr) {
             waitingConnections.fetch_sub(1);
-            closesocket(connection);
+            AbortSocket(connection);
         } else {
             CloseHandle(thread);
         }
