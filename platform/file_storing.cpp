@@ -26,14 +26,40 @@ namespace {
 
 void FailWith(int error) { SetLastError(SystemErrorOf(error)); }
 
-// Eight hex digits that another process choosing at the same moment is unlikely to
-// choose too; a name taken all the same is found by O_EXCL and another one tried.
+// Eight hex digits: a random start for the process, then a step for each name, so that
+// two names of one process never meet and another process is unlikely to choose the
+// same; a name taken all the same is found by O_EXCL and the next one tried. One
+// system call for the process, none for each file.
 unsigned NameNumber() {
+    static const unsigned start = [] {
+        unsigned number = 0;
+        if (::getrandom(&number, sizeof number, GRND_NONBLOCK) != ssize_t(sizeof number))
+            number = unsigned(::getpid()) * 2654435761u;
+        return number;
+    }();
     static std::atomic<unsigned> counter{0};
-    unsigned number = 0;
-    if (::getrandom(&number, sizeof number, GRND_NONBLOCK) != ssize_t(sizeof number))
-        number = unsigned(::getpid()) * 2654435761u + counter.fetch_add(1) * 40503u;
-    return number;
+    return start + counter.fetch_add(1) * 2654435761u;  // odd: every value once in 2^32
+}
+
+// The bits a new file gets (0666 without the process's umask), read once from the
+// process's status, which leaves the umask alone; 0 (unknown) where it cannot be read.
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "re");
+        if (status == nullptr) return mode_t(0);
+        char line[256];
+        mode_t found = 0;
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned mask = 0;
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                found = mode_t(0666 & ~mask);
+                break;
+            }
+        }
+        std::fclose(status);
+        return found;
+    }();
+    return mode;
 }
 
 constexpr int NAME_TRIES = 16;
@@ -87,7 +113,8 @@ HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD t
             FailWith(errno);
             return INVALID_HANDLE_VALUE;
         }
-        if (keepMode) ::fchmod(fd, keptMode);  // a failure leaves the usual bits, nothing worse
+        // A failure leaves the usual bits, nothing worse.
+        if (keepMode && keptMode != NewFileMode()) ::fchmod(fd, keptMode);
         std::memcpy(tempPath, candidate.c_str(), candidate.size() + 1);
         HANDLE handle =
             platform_internal::NewHandle(std::make_shared<HandleRecord>(platform_internal::HANDLE_FILE, fd));

@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,27 @@ void UseOwnNetwork() {
     close(probe);
 }
 
+// A test that needs a small or read-only file system (a full disk, a read-only store)
+// starts a test program with PELICAN_TEST_TMPFS=FOLDER:OPTIONS (OPTIONS as mount takes
+// them, "ro" for read-only): that program gets a mount namespace of its own, before any
+// thread exists, with a tmpfs of those options on FOLDER, which nothing outside it sees.
+void UseOwnFileSystem() {
+    const char* given = std::getenv("PELICAN_TEST_TMPFS");
+    if (given == nullptr || geteuid() != 0) return;
+    std::string value = given;
+    size_t colon = value.rfind(':');
+    std::string folder = value.substr(0, colon);
+    std::string options = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+    bool readOnly = options == "ro" || options.rfind("ro,", 0) == 0;
+    if (readOnly) options.erase(0, options.size() > 2 ? 3 : 2);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("pelican-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0 ||
+        (readOnly && mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, options.c_str()) != 0)) {
+        std::perror("PELICAN_TEST_TMPFS");
+        std::exit(2);
+    }
+}
+
 void UseUtf8Locale() {
     std::setlocale(LC_ALL, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -82,6 +104,7 @@ void UseUtf8Locale() {
 
 int main(int argc, char** argv) {
     UseOwnNetwork();
+    UseOwnFileSystem();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string root = UseFreshDirectories();
     UseUtf8Locale();

@@ -107,22 +107,28 @@ void SetResetOnClose(SOCKET s, bool reset) {
 // next sender's connection takes receiveSocket as soon as the receiver is free, and
 // must not be the one closed here); for any other the connection closed; then
 // unattended mode released. Runs before any error box, so that a box waiting for the
-// user keeps nobody out. orderly: the stream was stored whole, and only then is the
-// close an orderly one; every other end is a reset.
-void EndReception(SOCKET own, bool storing, bool orderly = false) {
+// user keeps nobody out. Every close here is a reset: a stream stored whole was closed
+// in order before (CloseInOrder).
+void EndReception(SOCKET own, bool storing) {
     if (storing) {
-        SOCKET s = appState.receiveSocket.exchange(INVALID_SOCKET);
-        if (s != INVALID_SOCKET && orderly) {
-            SetResetOnClose(s, false);
-            closesocket(s);
-        } else if (s != INVALID_SOCKET) {
-            AbortSocket(s);
-        }
+        AbortSharedSocket(appState.receiveSocket);
         appState.receiving.store(false);
     } else {
         AbortSocket(own);
     }
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
+}
+
+// The one orderly close: of a stream stored whole, after its last file took its name.
+// It comes before the result is shown, so that Stop or Exit, which reset the
+// connection, cannot come between a whole batch and its close. false when one of them
+// took the connection first (its sender then sees a reset).
+bool CloseInOrder() {
+    SOCKET s = appState.receiveSocket.exchange(INVALID_SOCKET);
+    if (s == INVALID_SOCKET) return false;
+    SetResetOnClose(s, false);
+    closesocket(s);
+    return true;
 }
 
 // A file or folder not stored whole, for the result.
@@ -325,21 +331,27 @@ std::wstring ReasonLine(const Reception& r, int64_t total, bool stopped) {
     return FormatText(LoadResString(id).c_str(), names.c_str());
 }
 
-// Shows the result of a batch; true when it was stored whole. A batch not stored whole
-// says why on the line after text 121, in the status line and on the standard error;
-// after Stop only the standard error says it (the status line keeps "Canceled.").
-bool ShowResult(Reception& r, int64_t total) {
-    if (!r.showResult) return false;
+// Whether the stream was stored whole: every byte of a batch's Total and every file,
+// or an address stream read to its end; never after Stop.
+bool StoredWhole(const Reception& r, int64_t total) {
+    if (appState.stopRequested.load() || !r.allStored) return false;
+    return r.showResult ? r.meter.done == total : r.reader->lastResult == 0;
+}
+
+// Shows the result of a batch. A batch not stored whole says why on the line after
+// text 121, in the status line and on the standard error; after Stop only the standard
+// error says it (the status line keeps "Canceled.").
+void ShowResult(Reception& r, int64_t total, bool whole) {
+    if (!r.showResult) return;
     bool stopped = appState.stopRequested.load();
-    if (r.meter.done == total && r.allStored && !stopped) {
+    if (whole) {
         if (total == 0) ShowProgress(r.meter, 100);
         ShowStatusText(r.window, IDS_RECEIVING_COMPLETE);
-        return true;
+        return;
     }
     std::wstring text = LoadResString(IDS_NOT_ALL_RECEIVED) + L"\n" + ReasonLine(r, total, stopped);
     std::fprintf(stderr, "Pelican Courier: %ls\n", text.c_str());
     if (!stopped) SetDlgItemTextW(r.window, IDC_STATUS, text.c_str());
-    return false;
 }
 
 // A batch larger than the store's free space is refused before anything is written;
@@ -399,7 +411,6 @@ DWORD ListenThread(LPVOID) {
         SOCKADDR_IN source{};
         int sourceLength = sizeof source;
         SOCKET connection = accept(listener, reinterpret_cast<sockaddr*>(&source), &sourceLength);
-        if (connection != INVALID_SOCKET) SetResetOnClose(connection, true);
         if (connection == INVALID_SOCKET) {
             // Only a closed listening socket ends the receiver; running out of
             // descriptors or memory, or a connection that went before it was taken,
@@ -409,14 +420,17 @@ DWORD ListenThread(LPVOID) {
             Sleep(ACCEPT_RETRY_MS);
             continue;
         }
+        // From its accept on, every end of the connection but the orderly close of a
+        // batch stored whole is a reset, also when this process dies.
+        SetResetOnClose(connection, true);
         if (!AdmitWaiting(connection, source.sin_addr.s_addr)) {
-            closesocket(connection);
+            AbortSocket(connection);  // turned away: a reset, as every end but a batch stored whole
             continue;
         }
         HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection, reinterpret_cast<LPVOID>(connection), 0, nullptr);
         if (thread == nullptr) {
             LeaveWaiting(connection);
-            closesocket(connection);
+            AbortSocket(connection);
         } else {
             CloseHandle(thread);
         }
@@ -489,11 +503,10 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     }
     r.piece = std::make_unique_for_overwrite<char[]>(transferTuning.contentPiece);
     ReadRecords(r, header.total);
-    bool whole = ShowResult(r, header.total);
-    // An address stream read to its end, whatever the box took, ends in order too.
-    if (!r.showResult) whole = r.reader->lastResult == 0 && r.allStored && !appState.stopRequested.load();
+    bool whole = StoredWhole(r, header.total) && CloseInOrder();
+    ShowResult(r, header.total, whole);
     SetSendEnabled(true);
-    EndReception(connection, true, whole);
+    EndReception(connection, true);
     return 0;
 }
 

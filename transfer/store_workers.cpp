@@ -230,10 +230,15 @@ struct StoreWorkers::State {
         if (f.length < f.mappedSize && !SetFileSizeAt(f.handle, f.length)) Fail(f);
         if (f.handle != INVALID_HANDLE_VALUE) {
             // A file whose name went while it was written (its folder removed) is not
-            // stored, though every write succeeded.
-            BY_HANDLE_FILE_INFORMATION information{};
-            if (!GetFileInformationByHandle(f.handle, &information) || information.nNumberOfLinks == 0) Fail(f);
-            bool written = information.nFileSizeLow != 0 || information.nFileSizeHigh != 0;
+            // stored, though every write succeeded. A whole temporary file needs no
+            // look: its rename fails then. Otherwise the look also tells whether the
+            // file holds any byte to keep.
+            bool written = true;
+            if (f.tempPath.empty() || !f.whole.load() || f.failed.load()) {
+                BY_HANDLE_FILE_INFORMATION information{};
+                if (!GetFileInformationByHandle(f.handle, &information) || information.nNumberOfLinks == 0) Fail(f);
+                written = information.nFileSizeLow != 0 || information.nFileSizeHigh != 0;
+            }
             if (!CloseHandle(f.handle)) Fail(f);
             bool whole = f.whole.load() && !f.failed.load();
             if (!SettleStoredFile(f.path, f.tempPath, whole, written)) Fail(f);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -161,13 +162,95 @@ TEST_F(Files, OpeningFailures) {
         {"writing over a directory", Path("folder"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
         {"inside a file", Path("missing") + "/x", GENERIC_WRITE, CREATE_ALWAYS, ERROR_FILE_NOT_FOUND},
         {"empty path", "", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+        {"a new file over a directory", Path("folder"), GENERIC_WRITE, CREATE_NEW, ERROR_ALREADY_EXISTS},
+        {"a new file over a link", Path("link"), GENERIC_WRITE, CREATE_NEW, ERROR_ALREADY_EXISTS},
     };
+    fs::create_symlink(Path("nowhere"), Path("link"));
     for (const auto& c : cases) {
         SetLastError(0);
         EXPECT_EQ(CreateFileA(c.path.c_str(), c.access, 0, nullptr, c.creation, 0, nullptr), INVALID_HANDLE_VALUE)
             << c.name;
         EXPECT_EQ(GetLastError(), c.error) << c.name;
     }
+}
+
+// What storing a received file needs: a new file beside the old one that keeps its
+// permission bits, a rename that replaces the old one (a link itself, never its
+// target), and nothing but a regular file replaced.
+TEST_F(Files, TemporaryFilesBesideAFileTakeItsPlace) {
+    const std::string path = Path("kept.txt");
+    {
+        std::ofstream(path) << "old";
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    char temp[MAX_PATH];
+    HANDLE file = CreateTempFileBesideA(path.c_str(), ".x-", temp, sizeof temp);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string name = fs::path(temp).filename().string();
+    EXPECT_EQ(fs::path(temp).parent_path(), fs::path(root));
+    EXPECT_EQ(name.size(), 3u + 8u + 4u) << name;
+    EXPECT_EQ(name.substr(0, 3), ".x-");
+    EXPECT_EQ(name.substr(11), ".tmp");
+    DWORD count = 0;
+    EXPECT_TRUE(WriteFile(file, "new", 3, &count, nullptr));
+    EXPECT_TRUE(CloseHandle(file));
+    struct stat status;
+    ASSERT_EQ(::stat(temp, &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    // Two at once never share a name.
+    char other[MAX_PATH];
+    HANDLE second = CreateTempFileBesideA(path.c_str(), ".x-", other, sizeof other);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    EXPECT_STRNE(temp, other);
+    CloseHandle(second);
+    EXPECT_TRUE(DeleteFileA(other));
+    EXPECT_FALSE(fs::exists(other));
+
+    EXPECT_TRUE(MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Contents(path), "new");
+    EXPECT_FALSE(fs::exists(temp));
+
+    // A link of that name is replaced; its target stays as it was.
+    std::ofstream(Path("target")) << "target";
+    fs::create_symlink(Path("target"), Path("link"));
+    file = CreateTempFileBesideA(Path("link").c_str(), ".x-", temp, sizeof temp);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    EXPECT_TRUE(MoveFileExA(temp, Path("link").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(fs::is_symlink(Path("link")));
+    EXPECT_EQ(Contents(Path("target")), "target");
+
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_directory(Path("folder"));
+    for (const char* refused : {"pipe", "folder"}) {
+        SetLastError(0);
+        EXPECT_EQ(CreateTempFileBesideA(Path(refused).c_str(), ".x-", temp, sizeof temp), INVALID_HANDLE_VALUE)
+            << refused;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << refused;
+    }
+    EXPECT_EQ(CreateTempFileBesideA(Path("missing/x").c_str(), ".x-", temp, sizeof temp), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateTempFileBesideA(path.c_str(), ".x-", temp, 8), INVALID_HANDLE_VALUE);  // no room for the path
+    EXPECT_FALSE(MoveFileExA(Path("missing").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileA(Path("missing").c_str()));
+    // Only the files made here are left.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "kept.txt", "link", "pipe", "target"}));
+}
+
+TEST_F(Files, FreeSpaceOfAFileSystem) {
+    ULONGLONG available = 0, total = 0, free = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceExA(root.c_str(), &available, &total, &free));
+    fs::space_info space = fs::space(root);
+    EXPECT_EQ(total, space.capacity);
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(available, free);
+    EXPECT_LE(free, total);
+    EXPECT_TRUE(GetDiskFreeSpaceExA(root.c_str(), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(GetDiskFreeSpaceExA(Path("missing").c_str(), &available, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 DWORD RecordParameter(LPVOID parameter) {

@@ -126,6 +126,63 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
     for (SOCKET s : {queued, full}) closesocket(s);
 }
 
+// How the peer sees the end of a connection: 0 after an orderly close, the error of a
+// reset. The peer has sent bytes the other side never read, as a receiver that stops
+// reading leaves them.
+int PeerSeesAtEnd(SOCKET peer) {
+    DWORD wait = 10000;
+    setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    char byte;
+    int got = recv(peer, &byte, 1, 0);
+    return got == 0 ? 0 : WSAGetLastError();
+}
+
+// A reset must reach the peer however the socket ends, also while another thread is
+// blocked receiving on it; closesocket's shutdown sends a FIN first, after which even a
+// linger time of 0 lets the peer see an orderly close.
+TEST_F(Sockets, AbortSocketEndsTheConnectionWithAReset) {
+    struct Case {
+        const char* name;
+        bool abortive;
+        bool blockedReader;
+        bool lingerZero;
+        int seen;
+    } cases[] = {
+        {"abort", true, false, false, WSAECONNRESET},
+        {"abort under a blocked receive", true, true, false, WSAECONNRESET},
+        {"closesocket with linger 0", false, false, true, 0},
+        {"closesocket", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair = Connected();
+        ASSERT_NE(pair.server, INVALID_SOCKET);
+        if (c.lingerZero) {
+            linger setting{1, 0};
+            ASSERT_EQ(setsockopt(pair.server, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&setting),
+                                 sizeof setting),
+                      0);
+        }
+        std::atomic<int> received{1234};
+        std::thread reader;
+        if (c.blockedReader) {
+            reader = std::thread([&] {
+                char byte;
+                received = recv(pair.server, &byte, 1, 0);
+            });
+            Sleep(50);  // lets the reader block (the outcome does not depend on it)
+        }
+        EXPECT_EQ(c.abortive ? AbortSocket(pair.server) : closesocket(pair.server), 0);
+        if (reader.joinable()) reader.join();  // would hang if the recv stayed blocked
+        if (c.blockedReader) {
+            EXPECT_LE(received.load(), 0);
+        }
+        EXPECT_EQ(PeerSeesAtEnd(pair.client), c.seen);
+        closesocket(pair.client);
+    }
+    EXPECT_EQ(AbortSocket(INVALID_SOCKET), SOCKET_ERROR);
+}
+
 // Stop closes a connection that a worker still holds the number of. The next
 // connection may get the same descriptor from the system; the worker's next call on its
 // old number must fail, not read the new connection's stream.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "core/app_state.h"
@@ -30,13 +31,52 @@ namespace {
 const std::wstring COMPLETE = L"Receiving complete.";
 const std::wstring NOT_ALL = L"Some files were not received.";
 
-// Waits (at most 20 s) for the receiver to close the peer's connection: true when it
-// did, false when it is still open.
-bool ClosedByReceiver(SOCKET s) {
+// How the peer (the sender) sees the receiver end its connection, waiting at most 20 s:
+// an orderly close only for a stream stored whole, a reset for every other end.
+enum PeerEnd { PEER_ORDERLY, PEER_RESET, PEER_OPEN };
+PeerEnd EndSeenByPeer(SOCKET s) {
     DWORD wait = 20000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    char byte;
-    return recv(s, &byte, 1, 0) == 0;
+    char bytes[4096];
+    int got;
+    while ((got = recv(s, bytes, sizeof bytes, 0)) > 0) {
+    }
+    if (got == 0) return PEER_ORDERLY;
+    return WSAGetLastError() == WSAECONNRESET ? PEER_RESET : PEER_OPEN;
+}
+
+bool ClosedByReceiver(SOCKET s) { return EndSeenByPeer(s) != PEER_OPEN; }
+
+// Sends bytes and then waits for the end; a reset that a send meets is the end seen
+// (the receive after it would find the connection merely closed).
+PeerEnd SendAndSeeEnd(SOCKET s, const std::string& bytes, bool endSending) {
+    if (!SendBytes(s, bytes)) return WSAGetLastError() == WSAECONNRESET ? PEER_RESET : PEER_OPEN;
+    if (endSending) shutdown(s, SD_SEND);
+    return EndSeenByPeer(s);
+}
+
+// The status line says text, or text and then the line that says why.
+bool StatusIs(const std::wstring& text) {
+    std::wstring status = ControlText(IDC_STATUS);
+    return status == text || status.rfind(text + L"\n", 0) == 0;
+}
+
+std::wstring ReasonLine() {
+    std::wstring status = ControlText(IDC_STATUS);
+    size_t newline = status.find(L'\n');
+    return newline == std::wstring::npos ? std::wstring() : status.substr(newline + 1);
+}
+
+// Files of the folder under a temporary name, as content arrives before it is whole.
+std::vector<fs::path> TemporaryFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(".pelican-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+            found.push_back(entry.path());
+    }
+    return found;
 }
 
 std::string FileRecord(size_t size, const std::string& name, const std::string& directory) {
@@ -110,21 +150,30 @@ protected:
 
     fs::path store() const { return sandbox.path / "store"; }
 
-    // Plays one sender that writes stream and closes, and waits until the receiver has
-    // shown endStatus and let go of the connection.
-    void Receive(const std::string& stream, const std::wstring& endStatus) {
+    // Plays one sender that writes stream, ends its side and waits for the receiver's
+    // close, as the program's sender does; waits until the receiver has shown endStatus
+    // (and maybe the line that says why) and let go of the connection. Returns how the
+    // sender saw the connection end: a batch stored whole must end in order, one that
+    // was not with a reset.
+    PeerEnd Receive(const std::string& stream, const std::wstring& endStatus) {
         std::atomic<bool> sent{false};
+        PeerEnd seen = PEER_OPEN;
         std::thread peer([&] {
             SOCKET s = ConnectToPort(2904);
             EXPECT_NE(s, INVALID_SOCKET);
-            SendBytes(s, stream);
+            seen = SendAndSeeEnd(s, stream, true);
             closesocket(s);
             sent.store(true);
         });
-        bool ended = PumpUntil(
-            [&] { return sent.load() && ControlText(IDC_STATUS) == endStatus && !appState.receiving.load(); });
+        bool ended = PumpUntil([&] { return sent.load() && StatusIs(endStatus) && !appState.receiving.load(); });
         peer.join();
         EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
+        if (endStatus == COMPLETE) {
+            EXPECT_EQ(seen, PEER_ORDERLY);
+        } else if (endStatus == NOT_ALL) {
+            EXPECT_EQ(seen, PEER_RESET);
+        }
+        return seen;
     }
 
     // Runs work as the peer while this thread serves the window, and waits until the
@@ -213,14 +262,132 @@ TEST_F(Receiver, ReplacesAFileOfTheSameNameWithTheLastContent) {
     }
 }
 
-TEST_F(Receiver, KeepsThePartOfAFileThatBrokeOff) {
-    Receive("Version:3.0\nTotal:10" + FileRecord(10, "part.bin", "/") + "0123", NOT_ALL);
-    EXPECT_EQ(ReadWholeFile(store() / "part.bin"), "0123");
+// What arrived of a file cut off is kept beside it, never under its own name: a whole
+// file of that name stays as it was, and a later whole arrival takes the name and
+// removes its .pelican-part (only its own).
+TEST_F(Receiver, KeepsThePartOfAFileThatBrokeOffBesideTheOldFile) {
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "replacing" : "new");
+        fs::remove_all(store());
+        fs::create_directories(store());
+        SetControlText(IDC_STATUS, L"");
+        if (existed) WriteWholeFile(store() / "part.bin", "the whole old file");
+        WriteWholeFile(store() / "other.pelican-part", "someone else's");
+        WriteWholeFile(store() / "part.bin.part", "another program's");
+        Receive("Version:3.0\nTotal:10" + FileRecord(10, "part.bin", "/") + "0123", NOT_ALL);
+        EXPECT_EQ(ReasonLine(), L"Stream broken: part.bin");
+        EXPECT_EQ(fs::exists(store() / "part.bin"), existed);
+        if (existed) {
+            EXPECT_EQ(ReadWholeFile(store() / "part.bin"), "the whole old file");
+        }
+        EXPECT_EQ(ReadWholeFile(store() / "part.bin.pelican-part"), "0123");
+        EXPECT_TRUE(TemporaryFiles(store()).empty());
+
+        SetControlText(IDC_STATUS, L"");
+        Receive("Version:3.0\nTotal:10" + FileRecord(10, "part.bin", "/") + "0123456789", COMPLETE);
+        EXPECT_EQ(TreeOf(store()), (std::vector<std::string>{"other.pelican-part", "part.bin", "part.bin.part"}));
+        EXPECT_EQ(ReadWholeFile(store() / "part.bin"), "0123456789");
+    }
+}
+
+// A name that takes the file system's longest name leaves no room for the suffix: what
+// arrived of it stays under its temporary name, and the old file stays as it was.
+TEST_F(Receiver, KeepsTheInterruptedContentOfALongNameUnderItsTemporaryName) {
+    std::string name;
+    for (int i = 0; i < 127; ++i) name += "\xc3\xa9";  // 254 bytes
+    WriteWholeFile(store() / name, "old");
+    Receive("Version:3.0\nTotal:10" + FileRecord(10, name, "/") + "0123", NOT_ALL);
+    EXPECT_EQ(ReadWholeFile(store() / name), "old");
+    std::vector<fs::path> temporary = TemporaryFiles(store());
+    ASSERT_EQ(temporary.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(temporary[0]), "0123");
+    EXPECT_EQ(TreeOf(store()).size(), 2u);
 }
 
 TEST_F(Receiver, ReportsAShortTotalAsNotAllReceived) {
     Receive("Version:3.0\nTotal:9" + FileRecord(3, "a", "/") + "abc", NOT_ALL);
+    EXPECT_EQ(ReasonLine(), L"Bytes received: 3 of 9");
     EXPECT_EQ(ReadWholeFile(store() / "a"), "abc");
+}
+
+// A file that replaces another keeps its permission bits; a symbolic link of that name
+// is replaced by the file, and its target is left as it was.
+TEST_F(Receiver, ReplacesAFileWithItsPermissionsAndALinkByAFile) {
+    WriteWholeFile(store() / "script.sh", "old script");
+    ASSERT_EQ(chmod((store() / "script.sh").c_str(), 0750), 0);
+    WriteWholeFile(sandbox.path / "target", "the link's target");
+    fs::create_symlink(sandbox.path / "target", store() / "link");
+    Receive("Version:3.0\nTotal:6" + FileRecord(3, "script.sh", "/") + "new" + FileRecord(3, "link", "/") + "abc",
+            COMPLETE);
+    EXPECT_EQ(ReadWholeFile(store() / "script.sh"), "new");
+    struct stat status;
+    ASSERT_EQ(stat((store() / "script.sh").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+    EXPECT_FALSE(fs::is_symlink(store() / "link"));
+    EXPECT_EQ(ReadWholeFile(store() / "link"), "abc");
+    EXPECT_EQ(ReadWholeFile(sandbox.path / "target"), "the link's target");
+    EXPECT_EQ(TreeOf(store()), (std::vector<std::string>{"link", "script.sh"}));
+}
+
+// A store that cannot be written (read-only, or its disk full) ends with a reset, which
+// the sender waiting for the close takes as a batch not stored, and the result says why
+// and which file.
+TEST_F(Receiver, ABatchThatCouldNotBeStoredEndsWithAResetAndSaysWhy) {
+    struct Case {
+        const char* name;
+        platform_testing::PlatformCall call;
+        int error;
+        size_t size;
+        const wchar_t* reason;
+    } cases[] = {
+        {"read-only store", platform_testing::CALL_CREATE_FILE, EROFS, 3000, L"Cannot write: a.bin"},
+        {"disk full", platform_testing::CALL_WRITE_FILE, ENOSPC, 3000, L"No space left: a.bin"},
+        {"disk full in a large file", platform_testing::CALL_WRITE_FILE, ENOSPC, 3u << 20, L"No space left: a.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store());
+        fs::create_directories(store());
+        SetControlText(IDC_STATUS, L"");
+        WriteWholeFile(store() / "a.bin", "old");
+        platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) { return call == c.call ? c.error : 0; });
+        std::string content = PatternBytes(c.size, 3);
+        EXPECT_EQ(Receive("Version:3.0\nTotal:" + std::to_string(c.size) + FileRecord(c.size, "a.bin", "/") + content,
+                          NOT_ALL),
+                  PEER_RESET);
+        platform_testing::SetFaultHook(nullptr);
+        EXPECT_EQ(ReasonLine(), c.reason);
+        EXPECT_EQ(ReadWholeFile(store() / "a.bin"), "old");
+        EXPECT_TRUE(TemporaryFiles(store()).empty());
+    }
+}
+
+// A batch larger than the store's free space is refused right after its opening header:
+// nothing is written, the rest is not read, and the sender sees a reset at once.
+TEST_F(Receiver, RefusesABatchLargerThanTheFreeSpace) {
+    const int64_t total = int64_t(1) << 62;
+    std::atomic<PeerEnd> seen{PEER_OPEN};
+    std::thread peer([&] {
+        SOCKET s = ConnectToPort(2904);
+        // Nothing more is sent, and the stream is not closed: only the refusal ends it.
+        seen.store(SendAndSeeEnd(
+            s, "Version:3.0\nTotal:" + std::to_string(total) + FileRecord(size_t(total), "huge", "/") + std::string(64 * 1024, 'h'),
+            false));
+        closesocket(s);
+    });
+    bool ended = PumpUntil([&] { return seen.load() != PEER_OPEN && !appState.receiving.load(); });
+    peer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(seen.load(), PEER_RESET);
+    std::wstring status = ControlText(IDC_STATUS);
+    std::wstring expected = L"Not enough free space: the batch needs " + std::to_wstring(total) + L" bytes, the store has ";
+    EXPECT_EQ(status.rfind(expected, 0), 0u) << Narrow(status);
+    EXPECT_NE(status.find(L" bytes free."), std::wstring::npos) << Narrow(status);
+    EXPECT_TRUE(TreeOf(store()).empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(ControlEnabled(IDC_SEND));
+    // A batch that fits is stored as before.
+    Receive("Version:3.0\nTotal:2" + FileRecord(2, "ok", "/") + "ok", COMPLETE);
 }
 
 TEST_F(Receiver, TurnsASecondSenderAwayWhileTheFirstFinishes) {
@@ -245,7 +412,7 @@ TEST_F(Receiver, TurnsASecondSenderAwayWhileTheFirstFinishes) {
         step.store(2);
     });
     bool ended = PumpUntil(
-        [&] { return step.load() == 3 && ControlText(IDC_STATUS) == COMPLETE && !appState.receiving.load(); });
+        [&] { return step.load() == 3 && StatusIs(COMPLETE) && !appState.receiving.load(); });
     second.join();
     first.join();
     ASSERT_TRUE(ended);
@@ -400,6 +567,7 @@ TEST_F(Receiver, CountsFilesThatCannotBeOpenedOrWrittenAsNotReceived) {
                     first + FileRecord(2, "second", "/") + "ok",
                 NOT_ALL);
         platform_testing::SetFaultHook(nullptr);
+        EXPECT_EQ(ReasonLine().rfind(L"No space left: ", 0), 0u) << Narrow(ReasonLine());
         // Files of different names are stored side by side, so the one call that
         // fails may be either file's: that one is not stored, the other is whole.
         bool firstWhole = ReadWholeFile(store() / "first") == first;
@@ -408,27 +576,38 @@ TEST_F(Receiver, CountsFilesThatCannotBeOpenedOrWrittenAsNotReceived) {
     }
 }
 
+// Stop leaves the old file as it was and what arrived beside it, never zeros where
+// nothing arrived, and the sender sees a reset.
 TEST_F(Receiver, StopBreaksOffALargeReceive) {
     const size_t announced = 200u * 1024 * 1024;
-    std::atomic<bool> stopped{false};
+    const size_t sent = 4u * 1024 * 1024;
+    WriteWholeFile(store() / "big", "the old big file");
+    std::atomic<PeerEnd> seen{PEER_OPEN};
     std::thread peer([&] {
         SOCKET s = ConnectToPort(2904);
-        SendBytes(s, "Version:3.0\nTotal:" + std::to_string(announced) + FileRecord(announced, "big", "/") +
-                         std::string(4 * 1024 * 1024, 'x'));
         // The rest never comes: the receiver waits in a receive until Stop.
-        while (!stopped.load()) Sleep(1);
+        seen.store(SendAndSeeEnd(
+            s, "Version:3.0\nTotal:" + std::to_string(announced) + FileRecord(announced, "big", "/") + std::string(sent, 'x'),
+            false));
         closesocket(s);
     });
-    ASSERT_TRUE(
-        PumpUntil([&] { return fs::exists(store() / "big") && fs::file_size(store() / "big") >= 4u * 1024 * 1024; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<fs::path> temporary = TemporaryFiles(store());
+        return temporary.size() == 1 && fs::file_size(temporary[0]) >= sent;
+    }));
     EXPECT_FALSE(ControlEnabled(IDC_SEND));
     PressStop();
     bool ended = PumpUntil([] { return !appState.receiving.load() && ControlEnabled(IDC_SEND); });
-    stopped.store(true);
     peer.join();
     ASSERT_TRUE(ended);
+    EXPECT_EQ(seen.load(), PEER_RESET);
     EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
     EXPECT_EQ(appState.receiveSocket.load(), INVALID_SOCKET);
+    EXPECT_EQ(ReadWholeFile(store() / "big"), "the old big file");
+    std::string part = ReadWholeFile(store() / "big.pelican-part");
+    EXPECT_LE(part.size(), sent);
+    EXPECT_EQ(part.find_first_not_of('x'), std::string::npos);
+    EXPECT_TRUE(TemporaryFiles(store()).empty());
     // The receiver serves the next sender.
     appState.stopRequested.store(false);
     Receive("Version:3.0\nTotal:1" + FileRecord(1, "next", "/") + "n", COMPLETE);
@@ -506,10 +685,13 @@ TEST_F(Receiver, CountsAFileWhoseStoreWasRemovedWhileItArrivedAsNotReceived) {
         SendBytes(s, content.substr(2u << 20));
         closesocket(s);
     });
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(store() / "last") && fs::file_size(store() / "last") > 0; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<fs::path> temporary = TemporaryFiles(store());
+        return temporary.size() == 1 && fs::file_size(temporary[0]) > 0;
+    }));
     fs::remove_all(store());
     removed.store(true);
-    bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == NOT_ALL && !appState.receiving.load(); });
+    bool ended = PumpUntil([] { return StatusIs(NOT_ALL) && !appState.receiving.load(); });
     peer.join();
     EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
 }
@@ -518,23 +700,43 @@ TEST_F(Receiver, CountsAFileWhoseStoreWasRemovedWhileItArrivedAsNotReceived) {
 // has the cores for it.
 constexpr size_t MAPPED = (40u << 20) + 7;
 
+// A large file arrives into its temporary file's mapped storage: its own name holds the
+// old file until the new one is whole, and a cut-off one keeps what arrived beside it,
+// cut to that length (no zeros where nothing arrived).
 TEST_F(Receiver, StoresALargeFileWholeOrAsFarAsItArrived) {
+    ForcedMapping mapping;
     std::string big = PatternBytes(MAPPED, 11);
     struct Case {
         const char* name;
         size_t sent;
+        bool existed;
         const std::wstring& status;
-    } cases[] = {{"whole", MAPPED, COMPLETE}, {"cut off", (9u << 20) + 1, NOT_ALL}};
+    } cases[] = {{"whole", MAPPED, false, COMPLETE},
+                 {"whole over an old file", MAPPED, true, COMPLETE},
+                 {"cut off", (9u << 20) + 1, false, NOT_ALL},
+                 {"cut off over an old file", (9u << 20) + 1, true, NOT_ALL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(store());
         fs::create_directories(store());
         SetControlText(IDC_STATUS, L"");
+        if (c.existed) WriteWholeFile(store() / "big", "old");
         std::string stream = "Version:3.0\nTotal:" + std::to_string(MAPPED + 2) + FileRecord(2, "a", "/") + "ok" +
                              FileRecord(MAPPED, "big", "/") + big.substr(0, c.sent);
         Receive(stream, c.status);
         EXPECT_EQ(ReadWholeFile(store() / "a"), "ok");
-        EXPECT_TRUE(ReadWholeFile(store() / "big") == big.substr(0, c.sent));
+        EXPECT_TRUE(TemporaryFiles(store()).empty());
+        if (c.sent == MAPPED) {
+            EXPECT_TRUE(ReadWholeFile(store() / "big") == big);
+            EXPECT_FALSE(fs::exists(store() / "big.pelican-part"));
+        } else {
+            EXPECT_EQ(ReasonLine(), L"Stream broken: big");
+            EXPECT_EQ(fs::exists(store() / "big"), c.existed);
+            if (c.existed) {
+                EXPECT_EQ(ReadWholeFile(store() / "big"), "old");
+            }
+            EXPECT_TRUE(ReadWholeFile(store() / "big.pelican-part") == big.substr(0, c.sent));
+        }
     }
 }
 
@@ -552,11 +754,17 @@ TEST_F(Receiver, CountsALargeFileCutShortWhileItArrivesAsNotReceived) {
         SendBytes(s, big.substr(1u << 20) + FileRecord(4, "next", "/") + "next");
         closesocket(s);
     });
-    // Mapped: made its announced size as soon as it is opened.
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(store() / "big") && fs::file_size(store() / "big") == MAPPED; }));
-    fs::resize_file(store() / "big", 0);
+    // Mapped: its temporary file made its announced size as soon as it is opened.
+    fs::path temporary;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<fs::path> found = TemporaryFiles(store());
+        if (found.size() == 1 && fs::file_size(found[0]) == MAPPED) temporary = found[0];
+        return !temporary.empty();
+    }));
+    EXPECT_FALSE(fs::exists(store() / "big"));
+    fs::resize_file(temporary, 0);
     cut.store(true);
-    bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == NOT_ALL && !appState.receiving.load(); });
+    bool ended = PumpUntil([] { return StatusIs(NOT_ALL) && !appState.receiving.load(); });
     peer.join();
     EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
     EXPECT_EQ(ReadWholeFile(store() / "next"), "next");
@@ -779,12 +987,13 @@ TEST_F(Receiver, EndsAStreamThatFallsSilentLikeABrokenOne) {
         while (!done.load()) Sleep(1);
         closesocket(s);
     });
-    bool ended = PumpUntil([] { return ControlText(IDC_STATUS) == NOT_ALL && !appState.receiving.load(); });
+    bool ended = PumpUntil([] { return StatusIs(NOT_ALL) && !appState.receiving.load(); });
     done.store(true);
     peer.join();
     EXPECT_TRUE(ended) << "status: " << Narrow(ControlText(IDC_STATUS));
     EXPECT_TRUE(wasClosed);
-    EXPECT_EQ(ReadWholeFile(store() / "part"), "0123");
+    EXPECT_FALSE(fs::exists(store() / "part"));
+    EXPECT_EQ(ReadWholeFile(store() / "part.pelican-part"), "0123");
 }
 
 // A stream must keep moving: a byte every 10 ms after a valid header is far below the

@@ -119,11 +119,12 @@ TEST_F(Reception, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStored
         std::string stream;
         std::wstring status;
         std::string stored;  // what a.txt holds by the release
+        std::string part;    // and a.txt.pelican-part
     };
     const std::string header = "Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\n";
     const Case cases[] = {
-        {"whole", header + "hello", L"Receiving complete.", "hello"},
-        {"broken off", header + "he", L"Some files were not received.", "he"},
+        {"whole", header + "hello", L"Receiving complete.", "hello", ""},
+        {"broken off", header + "he", L"Some files were not received.\nStream broken: a.txt", "hello", "he"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,8 +136,10 @@ TEST_F(Reception, AReceptionReleasesOnlyOnceItsResultIsShownAndItsFilesAreStored
         });
         ASSERT_TRUE(PumpUntil([&] { return ReleaseCount() > before; }));
         peer.join();
-        // Stored and closed before the release, whole or as far as it came.
+        // Stored, closed and named before the release: whole, or as far as it came
+        // beside the whole one.
         EXPECT_EQ(ReadWholeFile(sandbox.path / "store" / "a.txt"), c.stored);
+        EXPECT_EQ(ReadWholeFile(sandbox.path / "store" / "a.txt.pelican-part"), c.part);
         std::lock_guard<std::mutex> held(lock);
         ASSERT_EQ(releases.size(), before + 1);
         EXPECT_FALSE(releases.back().receiving);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -123,7 +124,7 @@ int64_t StoreFromConnection(StoreWorkers& store, const fs::path& path, const std
         if (n <= 0) break;
         missing -= n;
     }
-    store.EndFile();
+    store.EndFile(missing == 0);
     writer.join();
     ::close(pipeEnds[0]);
     return intoView;
@@ -142,26 +143,79 @@ TEST(StoreWorkers, ReceivesALargeFileIntoItsStorageAndCutsItToWhatArrived) {
         TempFolder folder;
         StoreWorkers store(4);
         EXPECT_GT(StoreFromConnection(store, folder.path / "big", content, c.sent), 0);
-        EXPECT_TRUE(store.Finish());
-        EXPECT_TRUE(ReadWholeFile(folder.path / "big") == content.substr(0, c.sent));
+        bool whole = c.sent == size;
+        EXPECT_EQ(store.Finish(), whole);
+        EXPECT_TRUE(ReadWholeFile(folder.path / (whole ? "big" : "big.pelican-part")) == content.substr(0, c.sent));
     }
 }
 
-// Last: once the system has said it cannot fault pages in, no file of the process is
-// mapped again.
+// Once the system has said it cannot fault pages in, the store's later files go
+// through the chunks; a new store asks again (it does not depend on what an earlier
+// stream found).
 TEST(StoreWorkers, StoresLargeFilesThroughTheChunksWithoutTheFaultIn) {
+    ForcedMapping mapping;
     platform_testing::SetFaultHook(
         [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_FAULT_IN ? EINVAL : 0; });
     std::string content = PatternBytes((40u << 20) + 5, 9);
     TempFolder folder;
-    StoreWorkers store(4);
-    EXPECT_EQ(StoreFromConnection(store, folder.path / "big", content, content.size()), 0);
-    EXPECT_TRUE(store.Finish());
-    platform_testing::SetFaultHook(nullptr);
-    EXPECT_TRUE(ReadWholeFile(folder.path / "big") == content);
-    EXPECT_EQ(StoreFromConnection(store, folder.path / "again", content, content.size()), 0);
-    EXPECT_TRUE(store.Finish());
-    EXPECT_TRUE(ReadWholeFile(folder.path / "again") == content);
+    {
+        StoreWorkers store(4);
+        EXPECT_EQ(StoreFromConnection(store, folder.path / "big", content, content.size()), 0);
+        EXPECT_TRUE(store.Finish());
+        platform_testing::SetFaultHook(nullptr);
+        EXPECT_TRUE(ReadWholeFile(folder.path / "big") == content);
+        EXPECT_EQ(StoreFromConnection(store, folder.path / "again", content, content.size()), 0);
+        EXPECT_TRUE(store.Finish());
+        EXPECT_TRUE(ReadWholeFile(folder.path / "again") == content);
+    }
+    StoreWorkers next(4);
+    EXPECT_GT(StoreFromConnection(next, folder.path / "next", content, content.size()), 0);
+    EXPECT_TRUE(next.Finish());
+    EXPECT_TRUE(ReadWholeFile(folder.path / "next") == content);
+}
+
+// While a large file arrives, its own name holds the old file (never the announced
+// size of zeros); what arrived of a cut-off one is kept beside it, cut to length.
+TEST(StoreWorkers, AMappedFileTakesItsNameOnlyWhenWhole) {
+    ForcedMapping mapping;
+    const size_t size = (40u << 20) + 5;
+    std::string content = PatternBytes(size, 10);
+    for (size_t sent : {size, size_t(12u << 20) + 1}) {
+        SCOPED_TRACE(sent == size ? "whole" : "cut off");
+        TempFolder folder;
+        WriteWholeFile(folder.path / "big", "old");
+        ASSERT_EQ(::chmod((folder.path / "big").c_str(), 0604), 0);
+        StoreWorkers store(4);
+        std::atomic<bool> ended{false};
+        std::thread receiving([&] {
+            StoreFromConnection(store, folder.path / "big", content, sent);
+            ended = true;
+        });
+        // Whatever the moment, the name holds the old file or the whole new one.
+        for (bool last = false; !last;) {
+            last = ended.load();
+            std::string now = ReadWholeFile(folder.path / "big");
+            EXPECT_TRUE(now == "old" || now == content) << now.size();
+        }
+        receiving.join();
+        bool whole = sent == size;
+        EXPECT_EQ(store.Finish(), whole);
+        int count = 0;
+        std::vector<StoreFailure> failures = store.TakeFailures(count);
+        EXPECT_EQ(count, whole ? 0 : 1);
+        if (!whole) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].kind, STORE_CUT_OFF);
+            EXPECT_EQ(failures[0].path, (folder.path / "big").string());
+        }
+        EXPECT_TRUE(ReadWholeFile(folder.path / "big") == (whole ? content : std::string("old")));
+        EXPECT_TRUE(ReadWholeFile(folder.path / "big.pelican-part") == (whole ? std::string() : content.substr(0, sent)));
+        struct stat status;
+        ASSERT_EQ(::stat((folder.path / "big").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0604u);
+        EXPECT_EQ(TreeOf(folder.path), whole ? std::vector<std::string>{"big"}
+                                            : (std::vector<std::string>{"big", "big.pelican-part"}));
+    }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ bool StartReceiver() {
 
 void PressStop() {
     appState.stopRequested.store(true);
-    CloseSharedSocket(appState.receiveSocket);
+    AbortSharedSocket(appState.receiveSocket);
     CloseSharedSocket(appState.sendSocket);
     SetControlText(IDC_STATUS, L"Canceled.");
 }
