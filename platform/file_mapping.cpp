@@ -51,7 +51,7 @@ int TruncateTo(int fd, int64_t size) {
     return result == 0 ? 0 : errno;
 }
 
-bool OpenForWriting(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR; }
+bool OpenForWriting(int fd) { return (sys.fcntl(fd, F_GETFL, 0) & O_ACCMODE) == O_RDWR; }
 
 }  // namespace
 

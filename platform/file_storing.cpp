@@ -106,7 +106,7 @@ HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD t
         }
         int fd;
         do {
-            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            fd = sys.open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
@@ -114,7 +114,7 @@ HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD t
             return INVALID_HANDLE_VALUE;
         }
         // A failure leaves the usual bits, nothing worse.
-        if (keepMode && keptMode != NewFileMode()) ::fchmod(fd, keptMode);
+        if (keepMode && keptMode != NewFileMode()) sys.fchmod(fd, keptMode);
         std::memcpy(tempPath, candidate.c_str(), candidate.size() + 1);
         HANDLE handle =
             platform_internal::NewHandle(std::make_shared<HandleRecord>(platform_internal::HANDLE_FILE, fd));
@@ -131,7 +131,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (::rename(existing, newName) != 0) {
+    if (sys.rename(existing, newName) != 0) {
         FailWith(errno);
         return FALSE;
     }
@@ -143,7 +143,7 @@ BOOL DeleteFileA(LPCSTR path) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (::unlink(path) != 0) {
+    if (sys.unlink(path) != 0) {
         FailWith(errno);
         return FALSE;
     }
@@ -159,7 +159,7 @@ BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULONGLONG* freeBytesAvailable, ULONGL
     }
     int result;
     do {
-        result = ::statvfs(directory, &status);
+        result = sys.statvfs(directory, &status);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         FailWith(errno);

@@ -38,7 +38,7 @@ int OpenPath(const char* path, int flags) {
 // The descriptor's status flags become those it was opened with, less O_NONBLOCK: one
 // call, as F_SETFL takes only the status flags (the access mode and the open-only flags
 // among openFlags are ignored).
-bool ClearNonBlocking(int fd, int openFlags) { return ::fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK) == 0; }
+bool ClearNonBlocking(int fd, int openFlags) { return sys.fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK) == 0; }
 
 // Seconds and nanoseconds since 1970 as 100-nanosecond ticks since 1601.
 FILETIME FileTimeOf(const timespec& time) {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -64,6 +65,15 @@ struct SystemCalls {
     SystemCall<ssize_t(int, const void*, size_t, int, const sockaddr*, socklen_t)> sendto;
     SystemCall<ssize_t(int, void*, size_t, int, sockaddr*, socklen_t*)> recvfrom;
     SystemCall<int(int, int)> shutdown;
+    // Storing's names and room, and the options of descriptors and sockets: no test bends
+    // them yet, but they are the system's like the rest.
+    SystemCall<int(const char*, const char*)> rename;
+    SystemCall<int(const char*)> unlink;
+    SystemCall<int(const char*, struct statvfs*)> statvfs;
+    SystemCall<int(int, mode_t)> fchmod;
+    SystemCall<int(int, int, int)> fcntl;
+    SystemCall<int(int, int, int, const void*, socklen_t)> setsockopt;
+    SystemCall<int(int, unsigned long, int*)> ioctl;
 };
 
 extern SystemCalls sys;

@@ -294,12 +294,12 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
         if (value == nullptr || length < static_cast<int>(sizeof milliseconds)) return Fail(EINVAL);
         std::memcpy(&milliseconds, value, sizeof milliseconds);
         timeval timeout{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000) * 1000};
-        if (::setsockopt(call.Fd(), SOL_SOCKET, name == SO_RCVTIMEO ? SO_RCVTIMEO : SO_SNDTIMEO, &timeout,
+        if (sys.setsockopt(call.Fd(), SOL_SOCKET, name == SO_RCVTIMEO ? SO_RCVTIMEO : SO_SNDTIMEO, &timeout,
                          sizeof timeout) != 0)
             return Fail(errno);
         return 0;
     }
-    if (::setsockopt(call.Fd(), level, name, value, static_cast<socklen_t>(length)) != 0) return Fail(errno);
+    if (sys.setsockopt(call.Fd(), level, name, value, static_cast<socklen_t>(length)) != 0) return Fail(errno);
     return 0;
 }
 
@@ -315,7 +315,7 @@ int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
     if (call.Refused()) return Fail(EBADF);
     if (command != FIONREAD || argument == nullptr) return Fail(EINVAL);
     int waiting = 0;
-    if (::ioctl(call.Fd(), FIONREAD, &waiting) != 0) return Fail(errno);
+    if (sys.ioctl(call.Fd(), FIONREAD, &waiting) != 0) return Fail(errno);
     *argument = static_cast<unsigned long>(waiting);
     return 0;
 }
@@ -329,7 +329,7 @@ int PendingSendBytes(SOCKET s) {
     SocketCall call(s);
     if (call.Refused()) return Fail(EBADF);
     int pending = 0;
-    if (::ioctl(call.Fd(), SIOCOUTQ, &pending) != 0) return Fail(errno);
+    if (sys.ioctl(call.Fd(), SIOCOUTQ, &pending) != 0) return Fail(errno);
     if (pending == 0) return 0;
     ::tcp_info info{};
     socklen_t size = sizeof info;
@@ -346,7 +346,7 @@ int WaitReadable(SOCKET s, DWORD milliseconds) {
         DWORD waited = GetTickCount() - start;
         int left = waited >= milliseconds ? 0 : static_cast<int>(std::min<DWORD>(milliseconds - waited, 1 << 30));
         pollfd waiting{call.Fd(), POLLIN | POLLRDHUP, 0};
-        int ready = ::poll(&waiting, 1, left);
+        int ready = sys.poll(&waiting, 1, left);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Fail(errno);
         return ready > 0 ? 1 : 0;
@@ -371,8 +371,8 @@ int AbortSocket(SOCKET s) {
     std::shared_ptr<SocketRecord> record = sockets.Remove(uintptr_t(s));
     if (record == nullptr) return Fail(ENOTSOCK);
     ::linger abortive{1, 0};
-    ::setsockopt(record->fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::shutdown(record->fd, SHUT_RD);
+    sys.setsockopt(record->fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    sys.shutdown(record->fd, SHUT_RD);
     if (int error = platform_internal::DropRecord(std::move(record))) return Fail(error);
     return 0;
 }

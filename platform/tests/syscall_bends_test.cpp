@@ -382,7 +382,7 @@ TEST_F(SyscallBends, FileLoopsCarryOnThroughShortCountsAndInterruptions) {
 TEST_F(SyscallBends, OpenRetriesAnInterruptionAndReportsOtherFailures) {
     const std::string path = Scratch("opened");
     platform_testing::BendSyscall(platform_testing::SYSCALL_OPEN, FailNth(1, EINTR));
-    HANDLE file = CreateFileForStoringA(path.c_str());
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
     // Counted from the first bend: the interrupted call, its retry, then this one.
