@@ -24,10 +24,14 @@ void SetSendEnabled(bool sendEnabled) {
     EnableWindow(GetDlgItem(dialog, IDC_STOP), !sendEnabled);
 }
 
-void ShowError(const std::wstring& text) {
-    // A box of the receiver or of an address announcement must not offer Send while a
-    // batch is on its way, Stop hidden.
+void EnableSendUnlessSending() {
+    // The receiver, a box of the receiver or of an address announcement must not offer
+    // Send while a batch is on its way, Stop hidden.
     if (!appState.sending.load()) SetSendEnabled(true);
+}
+
+void ShowError(const std::wstring& text) {
+    EnableSendUnlessSending();
     MessageBoxW(appState.mainDialog.load(), text.c_str(), L"Error!", MB_OK | MB_TOPMOST | MB_ICONERROR);
 }
 

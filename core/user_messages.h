@@ -12,10 +12,12 @@ std::wstring LoadResString(UINT id);
 
 // true: Send enabled, Stop disabled; false: the reverse (menu commands and buttons).
 void SetSendEnabled(bool sendEnabled);
+// Enables Send unless a batch of the sender runs: that batch switches it back itself
+// when it ends.
+void EnableSendUnlessSending();
 
-// Enables Send (unless a batch of the sender runs: that batch switches it back itself
-// when it ends), then shows text in a modal "Error!" box over the main dialog; returns
-// when the user dismissed it.
+// Enables Send (EnableSendUnlessSending), then shows text in a modal "Error!" box over
+// the main dialog; returns when the user dismissed it.
 void ShowError(const std::wstring& text);
 
 // printf-style formatting into a wide text (for the texts with %d and %s).

@@ -491,13 +491,13 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
         SetDlgItemTextW(r.window, IDC_STATUS, L"");
         // Send enabled before the receiver is free: the next stream's disabling must
         // come after it.
-        SetSendEnabled(true);
+        EnableSendUnlessSending();
         EndReception(connection, true);
         ShowReceiverError(IDS_OLD_VERSION);
         return 0;
     }
     if (!FitsFreeSpace(r, header.total)) {
-        SetSendEnabled(true);
+        EnableSendUnlessSending();
         EndReception(connection, true);
         return 0;
     }
@@ -505,7 +505,7 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
     ReadRecords(r, header.total);
     bool whole = StoredWhole(r, header.total) && CloseInOrder();
     ShowResult(r, header.total, whole);
-    SetSendEnabled(true);
+    EnableSendUnlessSending();
     EndReception(connection, true);
     return 0;
 }

@@ -204,6 +204,16 @@ TEST_F(Receiver, StoresAFileChosenByItselfByteForByte) {
     EXPECT_FALSE(ControlEnabled(IDC_STOP));
 }
 
+// A stream received while a batch of our own is on its way leaves Send to that batch:
+// the batch switches it back when it ends.
+TEST_F(Receiver, LeavesSendOffWhileABatchOfOursRuns) {
+    appState.sending.store(true);
+    Receive("Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\nhello", COMPLETE);
+    appState.sending.store(false);
+    EXPECT_FALSE(ControlEnabled(IDC_SEND));
+    EXPECT_TRUE(ControlEnabled(IDC_STOP));
+}
+
 TEST_F(Receiver, StoresAFolderTreeWithEmptyFoldersEmptyFilesAndLargeFiles) {
     // Larger than the reader's buffer and than a piece of content, and full of bytes
     // that look like headers.
