@@ -38,7 +38,10 @@ struct Answers {
     RecentAddresses boxed;  // the addresses whose failure was shown, and when
     bool boxUp = false;
 };
-Answers answers;
+// Never destroyed: the program may end while answering threads still wait on it (Exit
+// does not wait for workers, and the window system's loss ends the process from inside
+// the event loop), and destroying a condition that threads wait on never returns.
+Answers& answers = *new Answers;
 
 uint64_t NowMs() {
     return uint64_t(

@@ -20,8 +20,9 @@ const DialogItemTemplate mainDialogItems[] = {
     {IDC_SEND, CONTROL_BUTTON, BUTTON, L"Send file", 86, 61, 68, 14, 0},
     {IDC_STORE_PATH, CONTROL_EDIT, EDIT_READ_ONLY | WS_BORDER | WS_TABSTOP, L"", 7, 90, 127, 14, 0},
     {IDC_CHOOSE_DIRECTORY, CONTROL_BUTTON, BUTTON, L"...", 139, 90, 15, 14, 0},
-    {IDC_STATUS, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"", 7, 111, 147, 10, 0},
-    {IDC_PROGRESS, CONTROL_PROGRESS, CHILD | WS_BORDER | PBS_SMOOTH, nullptr, 7, 125, 147, 6, 0},
+    // Two lines: a result that is not a success names its reason on the second.
+    {IDC_STATUS, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"", 7, 111, 147, 18, 0},
+    {IDC_PROGRESS, CONTROL_PROGRESS, CHILD | WS_BORDER | PBS_SMOOTH, nullptr, 7, 131, 147, 6, 0},
     {IDC_OWN_IP_LABEL, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"Your IP:", 7, 10, 40, 8, 0},
     {IDC_RECIPIENT_LABEL, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"Recepient IP:", 7, 26, 53, 8, 0},
     {IDC_STORE_PATH_LABEL, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"File store path:", 7, 80, 147, 8, 0},

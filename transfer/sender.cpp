@@ -44,7 +44,6 @@
 
 namespace {
 
-
 // appState.sending is taken by the Send command and released when its SendThread ends:
 // one batch at a time. Released under batchEndLock, so that AwaitSendEnd sees every end.
 std::mutex batchEndLock;
