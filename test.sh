@@ -8,4 +8,7 @@ san=${PELICAN_SANITIZE:-}
 dir=build${san:+-$san}
 scripts/build.sh "$dir" -DPELICAN_SANITIZE="$san"
 export QT_QPA_PLATFORM=offscreen
+if [ "$san" = thread ]; then
+    export TSAN_OPTIONS="suppressions=$PWD/tests/support/thread_sanitizer.supp ${TSAN_OPTIONS:-}"
+fi
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "$@"
