@@ -11,51 +11,13 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "platform/tests/support/loopback_sockets.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 
 namespace {
 
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    address.sin_port = htons(port);
-    return address;
-}
-
-sockaddr* AsAddress(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
-
-// A socket listening on 127.0.0.1 at a port the system chose, and that port.
-SOCKET Listen(uint16_t& port) {
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    if (bind(listener, AsAddress(address), sizeof address) != 0 || listen(listener, 4) != 0 ||
-        getsockname(listener, AsAddress(address), &length) != 0) {
-        closesocket(listener);
-        return INVALID_SOCKET;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
-struct Pair {
-    SOCKET client = INVALID_SOCKET;
-    SOCKET server = INVALID_SOCKET;
-};
-
-Pair Connected() {
-    Pair pair;
-    uint16_t port = 0;
-    SOCKET listener = Listen(port);
-    if (listener == INVALID_SOCKET) return pair;
-    pair.client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(port);
-    if (connect(pair.client, AsAddress(address), sizeof address) == 0) pair.server = accept(listener, nullptr, nullptr);
-    closesocket(listener);
-    return pair;
-}
+using namespace platform_test;
 
 class Sockets : public testing::Test {
 protected:
@@ -108,12 +70,10 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
 
     // A connect that gets no answer: the listener's queue of one is taken, so the system
     // drops every further opening, as a vanished host does.
-    SOCKET full = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    ASSERT_EQ(bind(full, AsAddress(address), sizeof address), 0);
-    ASSERT_EQ(listen(full, 0), 0);
-    ASSERT_EQ(getsockname(full, AsAddress(address), &length), 0);
+    uint16_t fullPort = 0;
+    SOCKET full = Listen(fullPort, 0);
+    ASSERT_NE(full, INVALID_SOCKET);
+    sockaddr_in address = Loopback(fullPort);
     SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     ASSERT_EQ(connect(queued, AsAddress(address), sizeof address), 0);
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -359,13 +319,8 @@ TEST_F(Sockets, TellsBytesWaitingAndThePeersAddress) {
 // would wait for the system's own timeout (minutes); the send timeout ends it first.
 TEST_F(Sockets, SendTimeoutBoundsConnect) {
     uint16_t port = 0;
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    ASSERT_EQ(bind(listener, AsAddress(address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    ASSERT_EQ(getsockname(listener, AsAddress(address), &length), 0);
-    port = ntohs(address.sin_port);
+    SOCKET listener = Listen(port, 0);
+    ASSERT_NE(listener, INVALID_SOCKET);
     sockaddr_in target = Loopback(port);
     SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     ASSERT_EQ(connect(queued, AsAddress(target), sizeof target), 0);
