@@ -70,12 +70,9 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
 
     // A connect that gets no answer: the listener's queue of one is taken, so the system
     // drops every further opening, as a vanished host does.
-    uint16_t fullPort = 0;
-    SOCKET full = Listen(fullPort, 0);
-    ASSERT_NE(full, INVALID_SOCKET);
-    sockaddr_in address = Loopback(fullPort);
-    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_EQ(connect(queued, AsAddress(address), sizeof address), 0);
+    FullListener full = ListenFull();
+    ASSERT_NE(full.queued, INVALID_SOCKET);
+    sockaddr_in address = Loopback(full.port);
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     std::atomic<int> connected{1234};
     std::thread connector([&] { connected = connect(waiting, AsAddress(address), sizeof address); });
@@ -83,7 +80,7 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
     EXPECT_EQ(closesocket(waiting), 0);
     connector.join();
     EXPECT_EQ(connected.load(), SOCKET_ERROR);
-    for (SOCKET s : {queued, full}) closesocket(s);
+    CloseFull(full);
 }
 
 // How the peer sees the end of a connection: 0 after an orderly close, the error of a
@@ -318,12 +315,9 @@ TEST_F(Sockets, TellsBytesWaitingAndThePeersAddress) {
 // A listener whose queue is full drops the next connection's attempts, so that connect
 // would wait for the system's own timeout (minutes); the send timeout ends it first.
 TEST_F(Sockets, SendTimeoutBoundsConnect) {
-    uint16_t port = 0;
-    SOCKET listener = Listen(port, 0);
-    ASSERT_NE(listener, INVALID_SOCKET);
-    sockaddr_in target = Loopback(port);
-    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_EQ(connect(queued, AsAddress(target), sizeof target), 0);
+    FullListener full = ListenFull();
+    ASSERT_NE(full.queued, INVALID_SOCKET);
+    sockaddr_in target = Loopback(full.port);
 
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     DWORD timeout = 100;
@@ -332,8 +326,7 @@ TEST_F(Sockets, SendTimeoutBoundsConnect) {
     EXPECT_EQ(connect(waiting, AsAddress(target), sizeof target), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     closesocket(waiting);
-    closesocket(queued);
-    closesocket(listener);
+    CloseFull(full);
 }
 
 TEST_F(Sockets, FaultHookFailsSendsAndLookUps) {

@@ -271,23 +271,19 @@ bool ConnectWaiting(uint16_t port) {
 TEST_F(SyscallBends, ConnectThatHangsEndsWhenTheSocketIsClosed) {
     for (bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "waiting after an interruption" : "waiting in the connect");
-        uint16_t port = 0;
-        SOCKET listener = Listen(port, 0);
-        ASSERT_NE(listener, INVALID_SOCKET);
-        SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        ASSERT_EQ(ConnectTo(queued, port), 0);  // fills the queue's one place
+        FullListener full = ListenFull();
+        ASSERT_NE(full.queued, INVALID_SOCKET);
         if (interrupted) platform_testing::BendSyscall(platform_testing::SYSCALL_CONNECT, FailNth(1, EINTR));
         SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         int result = 0;
-        std::thread caller([&] { result = ConnectTo(client, port); });
-        ASSERT_TRUE(platform_testing::PumpUntil([&] { return ConnectWaiting(port); }, BLOCKED_WAIT_MS));
+        std::thread caller([&] { result = ConnectTo(client, full.port); });
+        ASSERT_TRUE(platform_testing::PumpUntil([&] { return ConnectWaiting(full.port); }, BLOCKED_WAIT_MS));
         closesocket(client);
         caller.join();
         EXPECT_EQ(result, SOCKET_ERROR);
         EXPECT_EQ(platform_testing::BentSyscalls(platform_testing::SYSCALL_CONNECT), interrupted ? 1 : 0);
         platform_testing::StraightenSyscalls();
-        closesocket(queued);
-        closesocket(listener);
+        CloseFull(full);
     }
 }
 

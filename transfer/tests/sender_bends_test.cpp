@@ -30,11 +30,8 @@ const std::wstring COMPLETE = L"Transfer complete.";
 class SenderBends : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainWindow();
-        listener = ListenOnPort(2904);
+        listener = ListenAsRecipient();
         ASSERT_NE(listener, INVALID_SOCKET);
-        SetControlText(IDC_RECIPIENT, L"127.0.0.1");
-        SetControlText(IDC_STATUS, L"");
         appState.stopRequested.store(false);
     }
 

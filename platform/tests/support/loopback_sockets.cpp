@@ -41,4 +41,22 @@ Pair Connected() {
     return pair;
 }
 
+FullListener ListenFull() {
+    FullListener full;
+    full.listener = Listen(full.port, 0);
+    if (full.listener == INVALID_SOCKET) return full;
+    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (ConnectTo(queued, full.port) == 0)
+        full.queued = queued;
+    else
+        closesocket(queued);
+    return full;
+}
+
+void CloseFull(FullListener& full) {
+    if (full.queued != INVALID_SOCKET) closesocket(full.queued);
+    if (full.listener != INVALID_SOCKET) closesocket(full.listener);
+    full = FullListener();
+}
+
 }  // namespace platform_test

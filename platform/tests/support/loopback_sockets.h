@@ -26,4 +26,15 @@ struct Pair {
 // Both ends of one connection; server INVALID_SOCKET when it could not be made.
 Pair Connected();
 
+// A listener whose queue's one place a connection of its own takes: the system drops
+// the opening of every further connection, which then waits as one to a vanished host
+// does. queued is INVALID_SOCKET when that could not be arranged.
+struct FullListener {
+    uint16_t port = 0;
+    SOCKET listener = INVALID_SOCKET;
+    SOCKET queued = INVALID_SOCKET;
+};
+FullListener ListenFull();
+void CloseFull(FullListener& full);
+
 }  // namespace platform_test

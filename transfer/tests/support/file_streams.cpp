@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "resources/resource_ids.h"
 #include "transfer/sender.h"
 #include "transfer/tests/support/test_main_window.h"
 
@@ -26,6 +27,14 @@ std::vector<NamedContent> SmallMediumLarge() {
         {"medium", PatternBytes(700 * 1024 + 3, 2)},
         {"large", PatternBytes(3 * 1024 * 1024 + 5, 3)},
     };
+}
+
+SOCKET ListenAsRecipient() {
+    MainWindow();
+    SOCKET listener = ListenOnPort(2904);
+    SetControlText(IDC_RECIPIENT, L"127.0.0.1");
+    SetControlText(IDC_STATUS, L"");
+    return listener;
 }
 
 std::string SendAndReadStream(SOCKET listener, bool& ended) {

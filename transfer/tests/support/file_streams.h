@@ -23,6 +23,10 @@ std::string StreamOfFiles(const std::vector<NamedContent>& files);
 // the reader's buffer, and one large enough to be mapped (from 2 MiB on).
 std::vector<NamedContent> SmallMediumLarge();
 
+// Makes the main window, listens on the transfer port of 127.0.0.1 as the receiver, and
+// points Send there with an empty status line; INVALID_SOCKET when the port is taken.
+SOCKET ListenAsRecipient();
+
 // Presses Send and plays the receiver of the one connection that follows, from the
 // listener: every byte until the sender closes. ended: the stream was read and the batch
 // had ended within PumpUntil's time.
