@@ -72,10 +72,9 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
     // drops every further opening, as a vanished host does.
     FullListener full = ListenFull();
     ASSERT_NE(full.queued, INVALID_SOCKET);
-    sockaddr_in address = Loopback(full.port);
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     std::atomic<int> connected{1234};
-    std::thread connector([&] { connected = connect(waiting, AsAddress(address), sizeof address); });
+    std::thread connector([&] { connected = ConnectTo(waiting, full.port); });
     Sleep(50);
     EXPECT_EQ(closesocket(waiting), 0);
     connector.join();
@@ -317,13 +316,12 @@ TEST_F(Sockets, TellsBytesWaitingAndThePeersAddress) {
 TEST_F(Sockets, SendTimeoutBoundsConnect) {
     FullListener full = ListenFull();
     ASSERT_NE(full.queued, INVALID_SOCKET);
-    sockaddr_in target = Loopback(full.port);
 
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     DWORD timeout = 100;
     ASSERT_EQ(setsockopt(waiting, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout),
               0);
-    EXPECT_EQ(connect(waiting, AsAddress(target), sizeof target), SOCKET_ERROR);
+    EXPECT_EQ(ConnectTo(waiting, full.port), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     closesocket(waiting);
     CloseFull(full);
