@@ -11,51 +11,13 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "platform/tests/support/loopback_sockets.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 
 namespace {
 
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    address.sin_port = htons(port);
-    return address;
-}
-
-sockaddr* AsAddress(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
-
-// A socket listening on 127.0.0.1 at a port the system chose, and that port.
-SOCKET Listen(uint16_t& port) {
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    if (bind(listener, AsAddress(address), sizeof address) != 0 || listen(listener, 4) != 0 ||
-        getsockname(listener, AsAddress(address), &length) != 0) {
-        closesocket(listener);
-        return INVALID_SOCKET;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
-struct Pair {
-    SOCKET client = INVALID_SOCKET;
-    SOCKET server = INVALID_SOCKET;
-};
-
-Pair Connected() {
-    Pair pair;
-    uint16_t port = 0;
-    SOCKET listener = Listen(port);
-    if (listener == INVALID_SOCKET) return pair;
-    pair.client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(port);
-    if (connect(pair.client, AsAddress(address), sizeof address) == 0) pair.server = accept(listener, nullptr, nullptr);
-    closesocket(listener);
-    return pair;
-}
+using namespace platform_test;
 
 class Sockets : public testing::Test {
 protected:
@@ -108,22 +70,16 @@ TEST_F(Sockets, ClosingWakesCallsBlockedInOtherThreads) {
 
     // A connect that gets no answer: the listener's queue of one is taken, so the system
     // drops every further opening, as a vanished host does.
-    SOCKET full = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    ASSERT_EQ(bind(full, AsAddress(address), sizeof address), 0);
-    ASSERT_EQ(listen(full, 0), 0);
-    ASSERT_EQ(getsockname(full, AsAddress(address), &length), 0);
-    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_EQ(connect(queued, AsAddress(address), sizeof address), 0);
+    FullListener full = ListenFull();
+    ASSERT_NE(full.queued, INVALID_SOCKET);
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     std::atomic<int> connected{1234};
-    std::thread connector([&] { connected = connect(waiting, AsAddress(address), sizeof address); });
+    std::thread connector([&] { connected = ConnectTo(waiting, full.port); });
     Sleep(50);
     EXPECT_EQ(closesocket(waiting), 0);
     connector.join();
     EXPECT_EQ(connected.load(), SOCKET_ERROR);
-    for (SOCKET s : {queued, full}) closesocket(s);
+    CloseFull(full);
 }
 
 // How the peer sees the end of a connection: 0 after an orderly close, the error of a
@@ -358,27 +314,17 @@ TEST_F(Sockets, TellsBytesWaitingAndThePeersAddress) {
 // A listener whose queue is full drops the next connection's attempts, so that connect
 // would wait for the system's own timeout (minutes); the send timeout ends it first.
 TEST_F(Sockets, SendTimeoutBoundsConnect) {
-    uint16_t port = 0;
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    ASSERT_EQ(bind(listener, AsAddress(address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    ASSERT_EQ(getsockname(listener, AsAddress(address), &length), 0);
-    port = ntohs(address.sin_port);
-    sockaddr_in target = Loopback(port);
-    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_EQ(connect(queued, AsAddress(target), sizeof target), 0);
+    FullListener full = ListenFull();
+    ASSERT_NE(full.queued, INVALID_SOCKET);
 
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     DWORD timeout = 100;
     ASSERT_EQ(setsockopt(waiting, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout),
               0);
-    EXPECT_EQ(connect(waiting, AsAddress(target), sizeof target), SOCKET_ERROR);
+    EXPECT_EQ(ConnectTo(waiting, full.port), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     closesocket(waiting);
-    closesocket(queued);
-    closesocket(listener);
+    CloseFull(full);
 }
 
 TEST_F(Sockets, FaultHookFailsSendsAndLookUps) {

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "platform/tests/support/loopback_sockets.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 
 namespace {
 
+using namespace platform_test;
 using platform_testing::SyscallBend;
 
 constexpr int BLOCKED_WAIT_MS = 20000;  // a ceiling for a hang, never a speed figure
@@ -63,49 +65,6 @@ std::string Pattern(size_t size) {
     std::string data(size, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 + (i >> 11));
     return data;
-}
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    address.sin_port = htons(port);
-    return address;
-}
-
-sockaddr* AsAddress(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
-
-SOCKET Listen(uint16_t& port, int backlog = 4) {
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    if (bind(listener, AsAddress(address), sizeof address) != 0 || listen(listener, backlog) != 0 ||
-        getsockname(listener, AsAddress(address), &length) != 0) {
-        closesocket(listener);
-        return INVALID_SOCKET;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
-int ConnectTo(SOCKET s, uint16_t port) {
-    sockaddr_in address = Loopback(port);
-    return connect(s, AsAddress(address), sizeof address);
-}
-
-struct Pair {
-    SOCKET client = INVALID_SOCKET;
-    SOCKET server = INVALID_SOCKET;
-};
-
-Pair Connected() {
-    Pair pair;
-    uint16_t port = 0;
-    SOCKET listener = Listen(port);
-    pair.client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (ConnectTo(pair.client, port) == 0) pair.server = accept(listener, nullptr, nullptr);
-    closesocket(listener);
-    return pair;
 }
 
 // Receives until the peer closes, through the layer's recv.
@@ -312,23 +271,19 @@ bool ConnectWaiting(uint16_t port) {
 TEST_F(SyscallBends, ConnectThatHangsEndsWhenTheSocketIsClosed) {
     for (bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "waiting after an interruption" : "waiting in the connect");
-        uint16_t port = 0;
-        SOCKET listener = Listen(port, 0);
-        ASSERT_NE(listener, INVALID_SOCKET);
-        SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        ASSERT_EQ(ConnectTo(queued, port), 0);  // fills the queue's one place
+        FullListener full = ListenFull();
+        ASSERT_NE(full.queued, INVALID_SOCKET);
         if (interrupted) platform_testing::BendSyscall(platform_testing::SYSCALL_CONNECT, FailNth(1, EINTR));
         SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         int result = 0;
-        std::thread caller([&] { result = ConnectTo(client, port); });
-        ASSERT_TRUE(platform_testing::PumpUntil([&] { return ConnectWaiting(port); }, BLOCKED_WAIT_MS));
+        std::thread caller([&] { result = ConnectTo(client, full.port); });
+        ASSERT_TRUE(platform_testing::PumpUntil([&] { return ConnectWaiting(full.port); }, BLOCKED_WAIT_MS));
         closesocket(client);
         caller.join();
         EXPECT_EQ(result, SOCKET_ERROR);
         EXPECT_EQ(platform_testing::BentSyscalls(platform_testing::SYSCALL_CONNECT), interrupted ? 1 : 0);
         platform_testing::StraightenSyscalls();
-        closesocket(queued);
-        closesocket(listener);
+        CloseFull(full);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/receiver.h"
+#include "transfer/tests/support/bent_calls.h"
+#include "transfer/tests/support/file_streams.h"
 #include "transfer/tests/support/test_main_window.h"
 #include "transfer/tests/support/tuning_override.h"
 
@@ -24,21 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::wstring COMPLETE = L"Receiving complete.";
-
-std::string FileRecord(size_t size, const std::string& name) {
-    return "\n\nType:file\nSize:" + std::to_string(size) + "\nName:" + name + "\nDirectory:/\n\n";
-}
-
-SyscallBend Bend(SyscallBend::Kind kind, int error, size_t count, int first, int times, int period) {
-    SyscallBend bend;
-    bend.kind = kind;
-    bend.error = error;
-    bend.count = count;
-    bend.first = first;
-    bend.times = times;
-    bend.period = period;
-    return bend;
-}
 
 class ReceiverBends : public ::testing::Test {
 protected:
@@ -76,40 +63,25 @@ protected:
 };
 
 TEST_F(ReceiverBends, StoresAStreamWholeWhoseReceivesAndWritesComeBackShortOrInterrupted) {
-    struct Row {
-        const char* name;
-        std::vector<SyscallBend> bends;  // each on recv, write and pwrite
-    };
-    const Row rows[] = {
-        {"every call interrupted once", {Bend(SyscallBend::FAIL, EINTR, 0, 1, 0, 2)}},
-        {"4093 bytes a call", {Bend(SyscallBend::SHORT_COUNT, 0, 4093, 1, 0, 1)}},
-        {"64 KiB a call, every fifth interrupted",
-         {Bend(SyscallBend::SHORT_COUNT, 0, 65536, 1, 0, 1), Bend(SyscallBend::FAIL, EINTR, 0, 5, 0, 5)}},
-    };
     // Headers that the receives cut anywhere, a file smaller than a piece, and two
     // larger than the reader's buffer, the last one large enough to be mapped.
-    const std::string small = PatternBytes(3000, 1);
-    const std::string medium = PatternBytes(700 * 1024 + 3, 2);
-    const std::string large = PatternBytes(3 * 1024 * 1024 + 5, 3);
-    const std::string stream = "Version:3.0\nTotal:" + std::to_string(small.size() + medium.size() + large.size()) +
-                               FileRecord(small.size(), "small") + small + FileRecord(medium.size(), "medium") +
-                               medium + FileRecord(large.size(), "large") + large;
+    const std::vector<NamedContent> files = SmallMediumLarge();
+    const std::string stream = StreamOfFiles(files);
     for (bool mapped : {false, true}) {
         TuningOverride tuning;
         transferTuning.mappedFileMin = mapped ? 2 * 1024 * 1024 : INT64_MAX;
         transferTuning.mappedCoresMin = 1;
-        for (const Row& row : rows) {
+        for (const BendRow& row : ShortAndInterruptedRows()) {
             SCOPED_TRACE(std::string(row.name) + (mapped ? ", mapped" : ", through the chunks"));
-            for (auto call :
-                 {platform_testing::SYSCALL_RECV, platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE})
-                for (const SyscallBend& bend : row.bends) platform_testing::BendSyscall(call, bend);
+            BendEach(
+                {platform_testing::SYSCALL_RECV, platform_testing::SYSCALL_WRITE, platform_testing::SYSCALL_PWRITE},
+                row.bends);
             EXPECT_TRUE(Receive(stream, COMPLETE));
             int bentRecvs = platform_testing::BentSyscalls(platform_testing::SYSCALL_RECV);
             platform_testing::StraightenSyscalls();
             EXPECT_GT(bentRecvs, 0);
-            EXPECT_TRUE(ReadWholeFile(store() / "small") == small);
-            EXPECT_TRUE(ReadWholeFile(store() / "medium") == medium);
-            EXPECT_TRUE(ReadWholeFile(store() / "large") == large);
+            for (const NamedContent& file : files)
+                EXPECT_TRUE(ReadWholeFile(store() / file.name) == file.content) << file.name;
             fs::remove_all(store());
             fs::create_directories(store());
         }

@@ -14,6 +14,8 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/sender.h"
+#include "transfer/tests/support/bent_calls.h"
+#include "transfer/tests/support/file_streams.h"
 #include "transfer/tests/support/test_main_window.h"
 #include "transfer/tests/support/tuning_override.h"
 
@@ -25,25 +27,11 @@ namespace {
 
 const std::wstring COMPLETE = L"Transfer complete.";
 
-SyscallBend Bend(SyscallBend::Kind kind, int error, size_t count, int first, int times, int period) {
-    SyscallBend bend;
-    bend.kind = kind;
-    bend.error = error;
-    bend.count = count;
-    bend.first = first;
-    bend.times = times;
-    bend.period = period;
-    return bend;
-}
-
 class SenderBends : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainWindow();
-        listener = ListenOnPort(2904);
+        listener = ListenAsRecipient();
         ASSERT_NE(listener, INVALID_SOCKET);
-        SetControlText(IDC_RECIPIENT, L"127.0.0.1");
-        SetControlText(IDC_STATUS, L"");
         appState.stopRequested.store(false);
     }
 
@@ -58,53 +46,24 @@ protected:
 };
 
 TEST_F(SenderBends, SendsByteForByteThroughShortAndInterruptedReadsAndSends) {
-    struct Row {
-        const char* name;
-        std::vector<SyscallBend> bends;  // each on read, send and recv
-    };
-    const Row rows[] = {
-        {"every call interrupted once", {Bend(SyscallBend::FAIL, EINTR, 0, 1, 0, 2)}},
-        {"4093 bytes a call", {Bend(SyscallBend::SHORT_COUNT, 0, 4093, 1, 0, 1)}},
-        {"64 KiB a call, every fifth interrupted",
-         {Bend(SyscallBend::SHORT_COUNT, 0, 65536, 1, 0, 1), Bend(SyscallBend::FAIL, EINTR, 0, 5, 0, 5)}},
-    };
     // One file read ahead (when there are read workers), one read by the sender into
     // its pieces, one sent from its mapping.
-    const std::string small = PatternBytes(3000, 1);
-    const std::string medium = PatternBytes(700 * 1024 + 3, 2);
-    const std::string large = PatternBytes(3 * 1024 * 1024 + 5, 3);
-    WriteWholeFile(files.path / "small", small);
-    WriteWholeFile(files.path / "medium", medium);
-    WriteWholeFile(files.path / "large", large);
-    auto record = [](const std::string& name, const std::string& content) {
-        return "\n\nType:file\nSize:" + std::to_string(content.size()) + "\nName:" + name + "\nDirectory:/\n\n" +
-               content;
-    };
-    const std::string expected = "Version:3.0\nTotal:" + std::to_string(small.size() + medium.size() + large.size()) +
-                                 record("small", small) + record("medium", medium) + record("large", large);
+    const std::vector<NamedContent> batch = SmallMediumLarge();
+    for (const NamedContent& file : batch) WriteWholeFile(files.path / file.name, file.content);
+    const std::string expected = StreamOfFiles(batch);
     for (int readWorkers : {0, 4}) {
         TuningOverride tuning;
         transferTuning.readWorkersMax = readWorkers;
         transferTuning.mappedSendMin = 2 * 1024 * 1024;
-        for (const Row& row : rows) {
+        for (const BendRow& row : ShortAndInterruptedRows()) {
             SCOPED_TRACE(std::string(row.name) + ", read workers at most " + std::to_string(readWorkers));
-            for (auto call :
-                 {platform_testing::SYSCALL_READ, platform_testing::SYSCALL_SEND, platform_testing::SYSCALL_RECV})
-                for (const SyscallBend& bend : row.bends) platform_testing::BendSyscall(call, bend);
-            appState.selection = {(files.path / "small").string(), (files.path / "medium").string(),
-                                  (files.path / "large").string()};
+            BendEach({platform_testing::SYSCALL_READ, platform_testing::SYSCALL_SEND, platform_testing::SYSCALL_RECV},
+                     row.bends);
+            appState.selection.clear();
+            for (const NamedContent& file : batch) appState.selection.push_back((files.path / file.name).string());
             SetControlText(IDC_STATUS, L"");
-            std::string bytes;
-            std::atomic<bool> read{false};
-            std::thread peer([&] {
-                SOCKET s = accept(listener, nullptr, nullptr);
-                bytes = ReceiveUntilClosed(s);
-                closesocket(s);
-                read.store(true);
-            });
-            StartSend();
-            bool ended = PumpUntil([&] { return read.load() && !SendRunning(); });
-            peer.join();
+            bool ended = false;
+            std::string bytes = SendAndReadStream(listener, ended);
             int bentReads = platform_testing::BentSyscalls(platform_testing::SYSCALL_READ);
             int bentSends = platform_testing::BentSyscalls(platform_testing::SYSCALL_SEND);
             platform_testing::StraightenSyscalls();

@@ -16,6 +16,7 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/sender.h"
+#include "transfer/tests/support/file_streams.h"
 #include "transfer/tests/support/raw_peer.h"
 #include "transfer/tests/support/test_main_window.h"
 #include "transfer/tests/support/tuning_override.h"
@@ -112,11 +113,8 @@ struct TwoCores {
 class Sender : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainWindow();
-        listener = ListenOnPort(2904);
+        listener = ListenAsRecipient();
         ASSERT_NE(listener, INVALID_SOCKET);
-        SetControlText(IDC_RECIPIENT, L"127.0.0.1");
-        SetControlText(IDC_STATUS, L"");
         ClearBoxes();
         appState.selection.clear();
     }
@@ -133,17 +131,8 @@ protected:
     std::string Send(const std::vector<fs::path>& chosen, const std::wstring& endStatus) {
         appState.selection.clear();
         for (const fs::path& path : chosen) appState.selection.push_back(path.string());
-        std::string bytes;
-        std::atomic<bool> read{false};
-        std::thread peer([&] {
-            SOCKET s = accept(listener, nullptr, nullptr);
-            bytes = ReceiveUntilClosed(s);
-            closesocket(s);
-            read.store(true);
-        });
-        StartSend();
-        bool ended = PumpUntil([&] { return read.load() && !SendRunning(); });
-        peer.join();
+        bool ended = false;
+        std::string bytes = SendAndReadStream(listener, ended);
         EXPECT_TRUE(ended);
         EXPECT_EQ(ControlText(IDC_STATUS), endStatus);
         EXPECT_TRUE(ControlEnabled(IDC_SEND));
