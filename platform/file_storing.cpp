@@ -1,6 +1,7 @@
 // The file calls that storing received content needs: a new file of a temporary name
 // beside the file's place, the rename that gives it the place's name, removing a file,
-// and the free space of a file system.
+// the names a folder holds, and the free space of a file system.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -148,6 +149,40 @@ BOOL DeleteFileA(LPCSTR path) {
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL ListDirectoryNamesA(LPCSTR directory, DWORD maxNames, void (*found)(const char* name, void* context),
+                         void* context) {
+    if (directory == nullptr || *directory == '\0' || found == nullptr) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    DIR* listing = ::opendir(directory);
+    if (listing == nullptr) {
+        FailWith(errno);
+        return FALSE;
+    }
+    DWORD given = 0;
+    BOOL result = TRUE;
+    errno = 0;
+    while (dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (given == maxNames) {
+            SetLastError(ERROR_MORE_DATA);
+            result = FALSE;
+            break;
+        }
+        found(entry->d_name, context);
+        ++given;
+        errno = 0;
+    }
+    if (result && errno != 0) {
+        FailWith(errno);
+        result = FALSE;
+    }
+    ::closedir(listing);
+    if (result) SetLastError(ERROR_SUCCESS);
+    return result;
 }
 
 BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULONGLONG* freeBytesAvailable, ULONGLONG* totalBytes,

@@ -164,6 +164,12 @@ HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD t
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
 BOOL DeleteFileA(LPCSTR path);
+// Ours: calls found(name, context) for each name in directory, as its bytes are (no
+// conversion, no look at what it names; without "." and ".."). FALSE when the directory
+// cannot be listed, and FALSE with ERROR_MORE_DATA once maxNames names were given and
+// there are more.
+BOOL ListDirectoryNamesA(LPCSTR directory, DWORD maxNames, void (*found)(const char* name, void* context),
+                         void* context);
 // The bytes free to this process on the file system that holds directory, and its
 // size; any pointer may be null.
 BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULONGLONG* freeBytesAvailable, ULONGLONG* totalBytes,

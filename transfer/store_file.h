@@ -21,21 +21,54 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/windef.h"
 
 // Beside NAME: the interrupted content of NAME.
 extern const char PART_SUFFIX[];
 
+// What one store has seen of the folders it stores into: the names each holds, listed
+// once a folder (a folder the store made itself is known to be empty), kept by the
+// store's own thread, the one that begins its files. With it a replaced file takes no
+// failed O_EXCL, and a file that has no .pelican-part beside it no failed removal of
+// one, so that a small file costs about the system calls of writing it in place. Only speed rests on it: a name
+// that appeared since it was listed is found by O_EXCL all the same, and one that went
+// is replaced all the same.
+struct KnownFolder {
+    bool listed = false;  // false: too many names to keep (or unreadable): all unknown
+    std::unordered_set<std::string> names;
+};
+struct KnownFolders {
+    std::unordered_map<std::string, KnownFolder> folders;
+};
+
+// What was known of a file's names when it began.
+struct StoredNames {
+    bool namePresent = false;  // its name holds something (false: nothing, or unknown)
+    bool partAbsent = false;   // no NAME.pelican-part stands beside it (false: one may)
+};
+
+// A folder the store has just made: it holds nothing.
+void NoteNewFolder(KnownFolders& known, const std::string& folder);
+// What is known of path's names now (its folder listed when first asked for); path
+// counts as present from here on, as it will be once the file is whole.
+StoredNames BeginStoredNames(KnownFolders& known, const std::string& path);
+
 // Opens what content for path goes into; tempPath is set to the temporary file's path,
 // or left empty when the file is written under its own name (wholeInOneWrite: all of
 // its content is at hand and goes in one write, and the name is new). A name that holds
 // anything but a regular file is refused. INVALID_HANDLE_VALUE when nothing could be
 // made (GetLastError says why).
-HANDLE OpenStoredFile(const std::string& path, bool wholeInOneWrite, std::string& tempPath);
+// names: what BeginStoredNames said of path.
+HANDLE OpenStoredFile(const std::string& path, const StoredNames& names, bool wholeInOneWrite, std::string& tempPath);
 
 // Once the file's handle is closed: a whole file takes its own name and its
 // .pelican-part goes; an interrupted one is moved aside (written: whether it holds any
 // byte; one that holds none is removed). false when a whole file could not take its
 // name (it is then moved aside as well; GetLastError says why).
-bool SettleStoredFile(const std::string& path, const std::string& tempPath, bool whole, bool written);
+// partMayExist: a NAME.pelican-part may stand beside it (one was there when the file
+// began, or the store has moved content aside since).
+bool SettleStoredFile(const std::string& path, const std::string& tempPath, bool whole, bool written,
+                      bool partMayExist);

@@ -45,6 +45,7 @@ struct StoredFile {
     explicit StoredFile(const std::string& name) : path(name) {}
     std::string path;
     std::string tempPath;                  // where its content goes until whole (empty: under its own name)
+    StoredNames names;                     // set by the reader when the file begins
     HANDLE handle = INVALID_HANDLE_VALUE;  // set by the opening piece, before opened
     bool spread = false;                   // written by the reader before the file's pieces are handed over
     std::atomic<bool> opened{false};
@@ -98,6 +99,8 @@ struct StoreWorkers::State {
     // Set once the system has said that it cannot fault pages in ahead: the store's
     // later files go through the chunks. A new store asks again.
     std::atomic<bool> faultAheadUnsupported{false};
+    // The names of the folders this store writes into (store_file.h); the reader's alone.
+    KnownFolders knownFolders;
 
     // The files not stored whole since the last TakeFailures, the first few of them.
     std::mutex failureLock;
@@ -241,7 +244,7 @@ struct StoreWorkers::State {
             }
             if (!CloseHandle(f.handle)) Fail(f);
             bool whole = f.whole.load() && !f.failed.load();
-            if (!SettleStoredFile(f.path, f.tempPath, whole, written)) Fail(f);
+            if (!SettleStoredFile(f.path, f.tempPath, whole, written, !f.names.partAbsent || failed.load())) Fail(f);
         }
         if (f.failed.load() || !f.whole.load()) {
             failed.store(true);
@@ -259,7 +262,7 @@ struct StoreWorkers::State {
             }
             // All of a file's content in this one piece goes in with one write.
             bool wholeInOneWrite = piece.last && f.whole.load() && f.mapWanted == 0;
-            f.handle = OpenStoredFile(f.path, wholeInOneWrite, f.tempPath);
+            f.handle = OpenStoredFile(f.path, f.names, wholeInOneWrite, f.tempPath);
             if (f.handle == INVALID_HANDLE_VALUE) {
                 Fail(f);
             } else if (f.mapWanted > 0) {
@@ -471,13 +474,16 @@ StoreWorkers::~StoreWorkers() {
 bool StoreWorkers::MakeDirectory(const std::string& path) {
     State& s = *state_;
     if (s.filesSinceIdle) s.WaitIdle();
-    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+    if (CreateDirectoryA(path.c_str(), nullptr) == FALSE) return false;
+    NoteNewFolder(s.knownFolders, path);
+    return true;
 }
 
 void StoreWorkers::BeginFile(const std::string& path, int64_t size) {
     State& s = *state_;
     if (s.file != nullptr) EndFile(false);
     s.file = std::make_shared<StoredFile>(path);
+    s.file->names = BeginStoredNames(s.knownFolders, path);
     if (!s.spreadFiles.empty()) {
         auto gone = [](const std::shared_ptr<StoredFile>& f) { return f->closed.load(); };
         s.spreadFiles.erase(std::remove_if(s.spreadFiles.begin(), s.spreadFiles.end(), gone), s.spreadFiles.end());

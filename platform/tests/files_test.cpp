@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/testing.h"
@@ -251,6 +252,31 @@ TEST_F(Files, FreeSpaceOfAFileSystem) {
     EXPECT_TRUE(GetDiskFreeSpaceExA(root.c_str(), nullptr, nullptr, nullptr));
     EXPECT_FALSE(GetDiskFreeSpaceExA(Path("missing").c_str(), &available, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+void CollectName(const char* name, void* context) { static_cast<std::set<std::string>*>(context)->insert(name); }
+
+// The names of a folder as bytes, "." and ".." left out, up to a limit; a folder that
+// cannot be listed fails.
+TEST_F(Files, FolderNamesAreGivenAsTheirBytesUpToALimit) {
+    const std::string badName = "bad\xff\xfe name";
+    std::ofstream(Path(badName)) << "x";
+    std::ofstream(Path("plain.txt")) << "x";
+    fs::create_directory(Path("sub"));
+    std::set<std::string> names;
+    ASSERT_TRUE(ListDirectoryNamesA(root.c_str(), 3, CollectName, &names));
+    EXPECT_EQ(names, (std::set<std::string>{badName, "plain.txt", "sub"}));
+
+    names.clear();
+    EXPECT_FALSE(ListDirectoryNamesA(root.c_str(), 2, CollectName, &names));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MORE_DATA));
+    EXPECT_EQ(names.size(), 2u);
+
+    names.clear();
+    EXPECT_FALSE(ListDirectoryNamesA(Path("missing").c_str(), 10, CollectName, &names));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(ListDirectoryNamesA(Path("plain.txt").c_str(), 10, CollectName, &names));
+    EXPECT_TRUE(names.empty());
 }
 
 DWORD RecordParameter(LPVOID parameter) {
