@@ -1,5 +1,7 @@
 #include "tests/e2e/tests/support/hosts.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,12 +62,17 @@ bool TwoHosts::Make() {
 
 pid_t StartDriver(const std::string& netns, const fs::path& home,
                   const std::vector<std::pair<std::string, std::string>>& environment, const std::string& filter,
-                  const fs::path& log) {
+                  const fs::path& log, const std::string& mountNamespace) {
     for (const char* sub : {"config", "cache", "runtime"}) fs::create_directories(home / sub);
     chmod((home / "runtime").c_str(), 0700);
     std::string driver = DriverPath();
     pid_t pid = fork();
     if (pid != 0) return pid;
+    if (!mountNamespace.empty()) {
+        int ns = open(mountNamespace.c_str(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0 || setns(ns, CLONE_NEWNS) != 0) _exit(126);
+        close(ns);
+    }
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
