@@ -5,11 +5,9 @@
 // user sees: the two status lines and the files in the store.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,25 +70,24 @@ std::string LineAfterStatus(const std::string& log, const std::string& first) {
     return log.substr(at, log.find('\n', at) - at);
 }
 
-// The store as a small tmpfs (OPTIONS as mount takes them; "ro," first for a read-only
-// one) in a mount namespace of the test's own, held by a child that only waits: the
-// receiver runs among its mounts, and the test looks at the store through the child's
-// root, also after the receiver ended. Nothing outside the namespace sees the mount.
+// The store as a small tmpfs (OPTIONS as mount takes them, "ro" for a read-only one) in
+// a mount namespace of the test's own, held by a program that only waits: the receiver
+// runs among its mounts, and the test looks at the store through the holder's root, also
+// after the receiver ended. Nothing outside the namespace sees the mount. The holder is
+// a program of its own since a process of several threads cannot make a namespace.
 class MountedStore {
 public:
-    MountedStore(const fs::path& folder, std::string options) {
-        bool readOnly = options.rfind("ro,", 0) == 0;
-        if (readOnly) options.erase(0, 3);
+    MountedStore(const fs::path& folder, const std::string& options) {
         int ready[2];
         if (pipe(ready) != 0) return;
         holder_ = fork();
         if (holder_ == 0) {
             close(ready[0]);
-            bool mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                           mount("pelican-e2e", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
-            char answer = mounted ? 'y' : 'n';
-            if (write(ready[1], &answer, 1) != 1 || !mounted) _exit(1);
-            for (;;) pause();
+            dup2(ready[1], 1);
+            execlp("unshare", "unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   "mount -t tmpfs -o \"$0\" pelican-e2e \"$1\" && echo y || exit 1; exec sleep 100000 >/dev/null",
+                   options.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
         close(ready[1]);
         char answer = 'n';
@@ -219,6 +216,7 @@ TEST_P(SentFolder, BothSidesSayWhatHappenedAndNoFileIsCutOff) {
     if (row.earlierCopy) MakeEarlierCopy(source, work / "store" / "Photos");
     std::unique_ptr<MountedStore> mount;
     if (*row.storeMount != '\0') {
+        if (Shell("command -v unshare nsenter >/dev/null") != 0) GTEST_SKIP() << "needs util-linux's unshare and nsenter";
         mount = std::make_unique<MountedStore>(work / "store", row.storeMount);
         ASSERT_TRUE(mount->mounted()) << "could not mount the store";
     }

@@ -1,7 +1,5 @@
 #include "tests/e2e/tests/support/hosts.h"
 
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,11 +66,6 @@ pid_t StartDriver(const std::string& netns, const fs::path& home,
     std::string driver = DriverPath();
     pid_t pid = fork();
     if (pid != 0) return pid;
-    if (!mountNamespace.empty()) {
-        int ns = open(mountNamespace.c_str(), O_RDONLY | O_CLOEXEC);
-        if (ns < 0 || setns(ns, CLONE_NEWNS) != 0) _exit(126);
-        close(ns);
-    }
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
@@ -83,10 +76,13 @@ pid_t StartDriver(const std::string& netns, const fs::path& home,
     FILE* out = std::freopen(log.c_str(), "w", stdout);
     if (out) dup2(fileno(stdout), 2);
     std::vector<std::string> all = {"ip", "netns", "exec", netns, driver, "--gtest_filter=" + filter};
+    // Joined by a program of its own: this child of a threaded test may not be alone in
+    // its process (a sanitizer's thread), and a process of several threads cannot.
+    if (!mountNamespace.empty()) all.insert(all.begin(), {"nsenter", "--mount=" + mountNamespace});
     std::vector<char*> argv;
     for (auto& s : all) argv.push_back(s.data());
     argv.push_back(nullptr);
-    execvp("ip", argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 
