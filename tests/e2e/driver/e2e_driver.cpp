@@ -3,10 +3,11 @@
 // receiver and one as the sender, each in a network namespace of its own.
 //
 // PELICAN_E2E_ROLE=receive PELICAN_E2E_PATH=store-folder: chooses the store folder in the
-//   directory chooser, then waits for a batch and succeeds on "Receiving complete.".
+//   directory chooser, then waits for a batch and succeeds on "Receiving complete." (or
+//   on a status that starts with PELICAN_E2E_EXPECT).
 // PELICAN_E2E_ROLE=send PELICAN_E2E_PATH=folder PELICAN_E2E_PEER=address: adds the folder
 //   with the file browser, types the address, presses Send and succeeds on
-//   "Transfer complete." (or on the status PELICAN_E2E_EXPECT names). With
+//   "Transfer complete." (or on a status that starts with PELICAN_E2E_EXPECT). With
 //   PELICAN_E2E_PEER_WAIT_MS the sender gives up on a receiver that takes no data or
 //   does not close after that many milliseconds instead of two minutes.
 // PELICAN_E2E_ROLE=discover PELICAN_E2E_PATH=store-folder PELICAN_E2E_COMMANDS=file:
@@ -161,9 +162,11 @@ protected:
         std::fflush(stdout);
     }
 
-    // Waits for the status line to show text; prints what it showed last.
+    // Waits for the status line to start with text (a result may hold its reason on the
+    // next line); prints what it showed last.
     bool WaitForStatus(const std::wstring& text, int seconds) {
-        bool shown = platform_testing::PumpUntil([&] { return Text(main_, IDC_STATUS) == text; }, seconds * 1000);
+        bool shown =
+            platform_testing::PumpUntil([&] { return Text(main_, IDC_STATUS).rfind(text, 0) == 0; }, seconds * 1000);
         std::printf("status: %ls\n", Text(main_, IDC_STATUS).c_str());
         return shown;
     }
@@ -181,7 +184,8 @@ TEST_F(Driver, Receive) {
     platform_testing::SetDialogHook(nullptr);
     std::printf("store path: %ls\n", Text(main_, IDC_STORE_PATH).c_str());
     ASSERT_EQ(Text(main_, IDC_STORE_PATH), Widen(store + "/"));
-    EXPECT_TRUE(WaitForStatus(L"Receiving complete.", 60));
+    std::string expected = Env("PELICAN_E2E_EXPECT");
+    EXPECT_TRUE(WaitForStatus(expected.empty() ? L"Receiving complete." : Widen(expected), 60));
     EXPECT_TRUE(boxes_.empty());
 }
 

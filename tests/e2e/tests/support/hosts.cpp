@@ -60,7 +60,7 @@ bool TwoHosts::Make() {
 
 pid_t StartDriver(const std::string& netns, const fs::path& home,
                   const std::vector<std::pair<std::string, std::string>>& environment, const std::string& filter,
-                  const fs::path& log) {
+                  const fs::path& log, const std::string& mountNamespace) {
     for (const char* sub : {"config", "cache", "runtime"}) fs::create_directories(home / sub);
     chmod((home / "runtime").c_str(), 0700);
     std::string driver = DriverPath();
@@ -76,10 +76,13 @@ pid_t StartDriver(const std::string& netns, const fs::path& home,
     FILE* out = std::freopen(log.c_str(), "w", stdout);
     if (out) dup2(fileno(stdout), 2);
     std::vector<std::string> all = {"ip", "netns", "exec", netns, driver, "--gtest_filter=" + filter};
+    // Joined by a program of its own: this child of a threaded test may not be alone in
+    // its process (a sanitizer's thread), and a process of several threads cannot.
+    if (!mountNamespace.empty()) all.insert(all.begin(), {"nsenter", "--mount=" + mountNamespace});
     std::vector<char*> argv;
     for (auto& s : all) argv.push_back(s.data());
     argv.push_back(nullptr);
-    execvp("ip", argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 

@@ -38,9 +38,10 @@ private:
 
 // Starts the driver inside netns with home as its HOME and XDG directories, the given
 // environment and GoogleTest filter, its output (both streams) into log; returns its id.
+// With mountNamespace (a /proc/PID/ns/mnt) it runs among that namespace's mounts.
 pid_t StartDriver(const std::string& netns, const std::filesystem::path& home,
                   const std::vector<std::pair<std::string, std::string>>& environment, const std::string& filter,
-                  const std::filesystem::path& log);
+                  const std::filesystem::path& log, const std::string& mountNamespace = "");
 
 // Waits for the process to end; false (and the process killed) after timeoutSeconds.
 bool WaitFor(pid_t pid, int timeoutSeconds, int* exitCode);
