@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The transfer benchmark: the program's sender and receiver (on loopback, data on tmpfs)
 # against tar|nc and cp -r on the same data in the same run, with hyperfine; then the
-# peak memory of each side and the system calls per small file of each side
+# peak memory of each side and the system calls per small file of each side, new and
+# replacing one of its name (strace -c). It ends with one table of medians and ratios (ours / peer).
 # (strace -c). It ends with one table of medians and ratios (ours / peer).
 #
 #   bench/run.sh              every case, 10 runs each (15 for the one-file batch)
@@ -348,14 +349,14 @@ for name in a b c d; do memory "$name"; done
 
 echo "== system calls (strace -c -f)"
 sources[s1000]=$src/s1000/tree
-syscalls() {  # case
-    eval "$fresh"
-    TIME_RECV="strace -c -f -o $work/strace-$1-receive" \
-    TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
+syscalls() {  # case [replacing: over the copy the last batch left]
+    local label=$1${2:+-$2}
+    [ -n "${2:-}" ] || eval "$fresh"
+    TIME_RECV="strace -c -f -o $work/strace-$label-receive" \
+    TIME_SEND="strace -c -f -o $work/strace-$label-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
     check "$1"
 }
-syscalls s1
-syscalls s1000
+for name in s1 s1000; do syscalls "$name"; syscalls "$name" replacing; done
 
 cut -d' ' -f1 /proc/loadavg >"$work/load-end"
 
@@ -486,14 +487,20 @@ def calls_by_name(name, side):
         if len(fields) >= 5 and re.match(r"^\d+\.\d+$", fields[0]) and fields[-1] != "total":
             counts[fields[-1]] = int(fields[3])
     return counts
+def per_file(side, replacing=""):  # the calls per file, and by name
+    many, one = calls_by_name("s1000" + replacing, side), calls_by_name("s1" + replacing, side)
+    parts = sorted(((many[k] - one.get(k, 0)) / 999, k) for k in many)
+    return ((calls("s1000" + replacing, side) - calls("s1" + replacing, side)) / 999,
+            ", ".join("%s %.2f" % (k, v) for v, k in reversed(parts) if abs(v) >= 0.05))
 print()
 print("system calls per small file (1,000 files of 1 KiB, less a batch of 1 file)")
 for side, goal in (("send", 6), ("receive", 5)):
-    per = (calls("s1000", side) - calls("s1", side)) / 999
+    per, parts = per_file(side)
     print("  %-8s %6.2f   total %6d   goal <= %d %s" % (side, per, calls("s1000", side), goal, "met" if per <= goal else "MISSED"))
-    many, one = calls_by_name("s1000", side), calls_by_name("s1", side)
-    parts = sorted(((many[k] - one.get(k, 0)) / 999, k) for k in many)
-    print("           " + ", ".join("%s %.2f" % (k, v) for v, k in reversed(parts) if v >= 0.05))
+    print("           " + parts)
+per, parts = per_file("receive", "-replacing")
+print("  receive, every file replacing one of its name: %.2f   total %d" % (per, calls("s1000-replacing", "receive")))
+print("           " + parts)
 if os.environ.get("BENCH_SAVE"):
     json.dump(saved, open(os.environ["BENCH_SAVE"], "w"), indent=1, sort_keys=True)
 EOF
