@@ -2,8 +2,8 @@
 # The transfer benchmark: the program's sender and receiver (on loopback, data on tmpfs)
 # against tar|nc and cp -r on the same data in the same run, with hyperfine; then the
 # peak memory of each side and the system calls per small file of each side, new and
-# replacing one of its name (strace -c). It ends with one table of medians and ratios (ours / peer).
-# (strace -c). It ends with one table of medians and ratios (ours / peer).
+# replacing one of its name (strace -c). It ends with one table of medians and ratios
+# (ours / peer).
 #
 #   bench/run.sh              every case, 10 runs each (15 for the one-file batch)
 #   BENCH_RUNS=3 bench/run.sh the same cases with 3 runs each, for a quick look
