@@ -303,6 +303,8 @@ ext4_rows() {
         return
     fi
     local image=$work/ext4.img mount_point=$work/ext4
+    # The image takes the room of the last copy on tmpfs, so the bench needs no more.
+    rm -rf "$dst"
     truncate -s 3G "$image"
     # Inode tables written now, not by a kernel thread while the rows run.
     mkfs.ext4 -F -q -N 300000 -E lazy_itable_init=0,lazy_journal_init=0 "$image"
