@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The transfer benchmark: the program's sender and receiver (on loopback, data on tmpfs)
 # against tar|nc and cp -r on the same data in the same run, with hyperfine; then the
-# peak memory of each side and the system calls per small file of each side
-# (strace -c). It ends with one table of medians and ratios (ours / peer).
+# peak memory of each side and the system calls per small file of each side, new and
+# replacing one of its name (strace -c). It ends with one table of medians and ratios
+# (ours / peer).
 #
 #   bench/run.sh              every case, 10 runs each (15 for the one-file batch)
 #   BENCH_RUNS=3 bench/run.sh the same cases with 3 runs each, for a quick look
@@ -11,6 +12,10 @@
 #   BENCH_SAVE=file           also writes the table's medians to file (JSON)
 #   BENCH_BEFORE=file         sets a column beside ours: its ratio to that earlier run's
 #                             median (BENCH_SAVE of a run on the code before a change)
+#   BENCH_AGAINST=dir         times a second build's headless peer (dir/bench/, e.g. of
+#                             the code before a change) beside ours in every timing of
+#                             ours, so that whatever else the machine does falls on both
+#                             alike; the column then gives ours against it
 #
 # Cases: (1) one file of 1 KiB, the fixed cost of a batch; (a) one 1 GiB file; (b) 10,000
 # files of 1 KiB in 100 folders; (c) 200 files of 5 MiB; (d) 100,000 files of 100 B in
@@ -72,6 +77,14 @@ echo "== building a release build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELICAN_TESTS=OFF -DPELICAN_BENCH=ON >/dev/null
 cmake --build "$build" --target pelican-bench-peer pelican-bench-listen-wait >/dev/null
 peer=$build/bench/pelican-bench-peer
+other=
+if [ -n "${BENCH_AGAINST:-}" ]; then
+    other=$(cd "$BENCH_AGAINST" && pwd)/bench/pelican-bench-peer
+    [ -x "$other" ] || { echo "bench: no $other" >&2; exit 1; }
+fi
+# The peer that the running rows time (the other build's beside ours), and the suffix of
+# its results' names.
+use=$peer tag=
 
 # The data and one copy of it: about 3.5 GiB.
 if [ "$(df --output=avail -k /dev/shm | tail -1)" -lt $((4 * 1024 * 1024)) ]; then
@@ -135,22 +148,23 @@ cat >"$work/lib.sh" <<EOF
 wait_listen() { "$build/bench/pelican-bench-listen-wait" "\$1"; }
 EOF
 # ours.sh DST SRC...: one receiving and one sending instance, both started for the
-# batch. TIME_RECV / TIME_SEND: optional wrappers (peak memory, strace).
+# batch. TIME_RECV / TIME_SEND: optional wrappers (peak memory, strace); PEER: the other
+# build's peer instead of ours (here and in running.sh).
 cat >"$work/ours.sh" <<EOF
 source "$work/lib.sh"
 dst=\$1; shift
 paths=\$(IFS=:; echo "\$*")
-XDG_RUNTIME_DIR=$work/runtime-receive PELICAN_BENCH_ROLE=receive PELICAN_BENCH_STORE=\$dst \${TIME_RECV:-} "$peer" &
+XDG_RUNTIME_DIR=$work/runtime-receive PELICAN_BENCH_ROLE=receive PELICAN_BENCH_STORE=\$dst \${TIME_RECV:-} "\${PEER:-$peer}" &
 receiver=\$!
 wait_listen 2904
-XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths \${TIME_SEND:-} "$peer"
+XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths \${TIME_SEND:-} "\${PEER:-$peer}"
 wait \$receiver
 EOF
 # running.sh SRC...: one sending instance to the running receiver; done when the
 # receiver reports the batch stored.
 cat >"$work/running.sh" <<EOF
 paths=\$(IFS=:; echo "\$*")
-XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths "$peer"
+XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=\$paths "\${PEER:-$peer}"
 read -r -t 300 result <"$work/batches"
 [ "\$result" = complete ]
 EOF
@@ -194,11 +208,13 @@ check() {  # case: the program's last copy against the source, every byte
         exit 1
     fi
 }
-cold() {  # case runs label [taskset prefix] -> json case-label (ours, tar|nc, cp)
-    local name=$1 count=$2 label=$3 pin=${4:-} from=${sources[$1]}
+cold() {  # case runs label [taskset prefix] -> json case-label (ours, tar|nc, cp, and
+          # the other build's peer as "before")
+    local name=$1 count=$2 label=$3 pin=${4:-} from=${sources[$1]} against=()
+    [ -z "$other" ] || against=(-n before "$pin env PEER='$other' bash '$work/ours.sh' '$dst' '$from'")
     hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
         --export-json "$work/$name-$label.json" \
-        -n ours "$pin bash '$work/ours.sh' '$dst' '$from'" \
+        -n ours "$pin bash '$work/ours.sh' '$dst' '$from'" "${against[@]}" \
         -n "tar|nc" "$pin bash '$work/tarnc.sh' '$dst' '$from'" \
         -n cp "$pin cp -r '$from' '$dst/'" >/dev/null
     eval "$fresh"
@@ -219,33 +235,34 @@ capture() {  # case: the stream our sender sends for it, and a tar file of the s
 running() {  # case runs [alone] -> json case-running and case-resend (the same batch
              # over the copy it left), and case-alone: receiving alone against tar -x;
              # the receiver's memory after its first and last batch. Results on the
-             # loop image are named case-ext4-...
+             # loop image are named case-ext4-..., those of the other build's peer
+             # (use, tag) ...-before.
     local name=$1 count=$2 alone=${3:-} from=${sources[$1]} batches=$(($2 + 3))
-    [ -z "$alone" ] || capture "$name"
+    [ -z "$alone" ] || [ -n "$tag" ] || capture "$name"
     XDG_RUNTIME_DIR=$work/runtime-receive PELICAN_BENCH_ROLE=receive PELICAN_BENCH_RUNNING=1 \
-        PELICAN_BENCH_STORE=$dst "$peer" >&8 &
+        PELICAN_BENCH_STORE=$dst "$use" >&8 &
     running_receiver=$!
     (. "$work/lib.sh" && wait_listen 2904)
     eval "$fresh"
-    bash "$work/running.sh" "$from"
+    PEER=$use bash "$work/running.sh" "$from"
     check "$name"
     local first
     first=$(rss "$running_receiver" VmRSS)
     hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
-        --export-json "$work/$name$place-running.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
+        --export-json "$work/$name$place-running$tag.json" -n ours "PEER='$use' bash '$work/running.sh' '$from'" >/dev/null
     # The same batch again and again over the copy the last one left: every file of it
     # replaced, every run.
     eval "$fresh"
-    bash "$work/running.sh" "$from"
+    PEER=$use bash "$work/running.sh" "$from"
     hyperfine --style none --warmup 1 --runs "$count" --prepare "${settle:-true}" \
-        --export-json "$work/$name$place-resend.json" -n ours "bash '$work/running.sh' '$from'" >/dev/null
+        --export-json "$work/$name$place-resend$tag.json" -n ours "PEER='$use' bash '$work/running.sh' '$from'" >/dev/null
     check "$name"
     batches=$((batches + count + 2))
     if [ "$name" = s1 ] && [ -z "$place" ]; then
-        XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_RUNNING=1 "$peer" <&7 >&6 &
+        XDG_RUNTIME_DIR=$work/runtime-send PELICAN_BENCH_ROLE=send PELICAN_BENCH_RUNNING=1 "$use" <&7 >&6 &
         running_sender=$!
         hyperfine --style none --warmup 2 --runs "$count" --prepare "$fresh" \
-            --export-json "$work/$name-both.json" -n ours "bash '$work/both.sh' '$from'" >/dev/null
+            --export-json "$work/$name-both$tag.json" -n ours "bash '$work/both.sh' '$from'" >/dev/null
         eval "$fresh"
         bash "$work/both.sh" "$from"
         check "$name"
@@ -254,7 +271,7 @@ running() {  # case runs [alone] -> json case-running and case-resend (the same 
         running_sender=
         batches=$((batches + count + 3))
     fi
-    if [ -n "$alone" ]; then
+    if [ -n "$alone" ] && [ -z "$tag" ]; then
         hyperfine --style none --warmup 1 --runs "$count" --prepare "$fresh" \
             --export-json "$work/$name-alone.json" -n ours "bash '$work/alone.sh' '$work/$name.stream'" \
             -n "tar -x" "tar xf '$work/$name.tar' -C '$dst'" >/dev/null
@@ -264,13 +281,17 @@ running() {  # case runs [alone] -> json case-running and case-resend (the same 
         batches=$((batches + count + 2))
     fi
     eval "$fresh"
-    bash "$work/running.sh" "$from"
+    PEER=$use bash "$work/running.sh" "$from"
     check "$name"
-    echo "$first $(rss "$running_receiver" VmRSS) $(rss "$running_receiver" VmHWM) $batches" >"$work/$name$place-running.rss"
+    echo "$first $(rss "$running_receiver" VmRSS) $(rss "$running_receiver" VmHWM) $batches" >"$work/$name$place-running$tag.rss"
     kill "$running_receiver"
     wait "$running_receiver" 2>/dev/null || true
     running_receiver=
-    echo "   ($name) receiver running${place:+ on ${place#-}}, fresh and replacing: done, copies checked"
+    echo "   ($name) receiver running${place:+ on ${place#-}}, fresh and replacing${tag:+, the other build}: done, copies checked"
+}
+running_both() {  # as running, then the same with the other build's peer, if any
+    running "$@"
+    [ -z "$other" ] || { use=$other tag=-before; running "$@"; use=$peer tag=; }
 }
 # The small-file cases into ext4 on a loop image: there a rename over an existing file
 # starts the new file's writeback at once (auto_da_alloc), which tmpfs has no notion of.
@@ -282,6 +303,8 @@ ext4_rows() {
         return
     fi
     local image=$work/ext4.img mount_point=$work/ext4
+    # The image takes the room of the last copy on tmpfs, so the bench needs no more.
+    rm -rf "$dst"
     truncate -s 3G "$image"
     # Inode tables written now, not by a kernel thread while the rows run.
     mkfs.ext4 -F -q -N 300000 -E lazy_itable_init=0,lazy_journal_init=0 "$image"
@@ -295,7 +318,7 @@ ext4_rows() {
     at "$mount_point/dst" -ext4 "sync -f '$mount_point'"
     for name in s1 b d; do
         cold "$name" "$(runs_of 10)" ext4-cold
-        running "$name" "$(runs_of 10)"
+        running_both "$name" "$(runs_of 10)"
     done
     at "$work/dst" ""
     umount "$mount_point"
@@ -309,10 +332,10 @@ cut -d' ' -f1 /proc/loadavg >"$work/load-start"
 # The one-file batch first, before the large cases leave the machine busy reclaiming
 # memory.
 cold s1 "$(runs_of 15)" cold
-running s1 "$(runs_of 15)"
+running_both s1 "$(runs_of 15)"
 for name in a b c d; do
     cold "$name" "$(runs_of 10)" cold
-    running "$name" "$(runs_of 10)" $([ "$name" = b ] || [ "$name" = d ] && echo alone)
+    running_both "$name" "$(runs_of 10)" $([ "$name" = b ] || [ "$name" = d ] && echo alone)
 done
 for name in b c; do cold "$name" "$(runs_of 10)" 2cores "taskset -c $cores"; done
 ext4_rows
@@ -328,14 +351,14 @@ for name in a b c d; do memory "$name"; done
 
 echo "== system calls (strace -c -f)"
 sources[s1000]=$src/s1000/tree
-syscalls() {  # case
-    eval "$fresh"
-    TIME_RECV="strace -c -f -o $work/strace-$1-receive" \
-    TIME_SEND="strace -c -f -o $work/strace-$1-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
+syscalls() {  # case [replacing: over the copy the last batch left]
+    local label=$1${2:+-$2}
+    [ -n "${2:-}" ] || eval "$fresh"
+    TIME_RECV="strace -c -f -o $work/strace-$label-receive" \
+    TIME_SEND="strace -c -f -o $work/strace-$label-send" bash "$work/ours.sh" "$dst" "${sources[$1]}"
     check "$1"
 }
-syscalls s1
-syscalls s1000
+for name in s1 s1000; do syscalls "$name"; syscalls "$name" replacing; done
 
 cut -d' ' -f1 /proc/loadavg >"$work/load-end"
 
@@ -379,19 +402,29 @@ saved = {}
 before_run = {}
 if os.environ.get("BENCH_BEFORE"):
     before_run = json.load(open(os.environ["BENCH_BEFORE"]))
+against = any(name.endswith("-before.json") for name in os.listdir(work))
+def before_of(key):
+    # The other build's median from this run (BENCH_AGAINST), else the earlier run's.
+    if against:
+        if os.path.exists(os.path.join(work, key + "-before.json")):
+            return medians(key + "-before")["ours"]
+        return medians(key).get("before") if os.path.exists(os.path.join(work, key + ".json")) else None
+    return before_run.get(key)
 def vs_before(key, value):
-    if not before_run:
+    if not before_run and not against:
         return ""
-    if key not in before_run:
-        return "%9s" % "-"
-    return "%+8.1f%%" % (100 * (value / before_run[key] - 1))
+    before = before_of(key)
+    return "%9s" % "-" if before is None else "%+8.1f%%" % (100 * (value / before - 1))
 print()
 load = [open(os.path.join(work, "load-%s" % when)).read().strip() for when in ("start", "end")]
 print("medians in seconds; ratios ours / peer (below 1: ours is faster); ours min-max over its runs")
 print("%s cores, load average %s at the start, %s at the end; the 2-core rows on cores %s" % (cpus, load[0], load[1], cores))
-if before_run:
-    print("vs run: ours against the median of the same row in %s" % os.environ["BENCH_BEFORE"])
-head = "%-3s %-40s %8s%s %8s %8s %10s %7s  %-13s %-11s %s" % ("", "case", "ours", "%9s" % "vs run" if before_run else "",
+if against:
+    print("vs other: ours against the other build's peer, timed beside it in this run")
+elif before_run:
+    print("vs other: ours against the median of the same row in %s" % os.environ["BENCH_BEFORE"])
+head = "%-3s %-40s %8s%s %8s %8s %10s %7s  %-13s %-11s %s" % ("", "case", "ours",
+                                                            "%9s" % "vs other" if before_run or against else "",
                                                             "tar|nc", "cp", "/tar|nc", "/cp",
                                                             "ours min-max", "before", "goal")
 print(head)
@@ -413,6 +446,9 @@ for case, title, ours_from, peers_from, goal, before in rows:
         if kind == "fresh":
             value = ours / medians(goal[1])["ours"]
             verdict = "%.2fx fresh, <= %.1fx %s" % (value, goal[2], "met" if value <= goal[2] else "MISSED")
+            other_ours, other_fresh = before_of(ours_from), before_of(goal[1])
+            if other_ours is not None and other_fresh is not None:
+                verdict += " (other: %.2fx)" % (other_ours / other_fresh)
         else:
             value = ours if kind == "s" else ours / peers[kind]
             verdict = "%s %s" % ("<= %.3f s" % limit if kind == "s" else "<= %.1fx %s" % (limit, kind),
@@ -453,14 +489,20 @@ def calls_by_name(name, side):
         if len(fields) >= 5 and re.match(r"^\d+\.\d+$", fields[0]) and fields[-1] != "total":
             counts[fields[-1]] = int(fields[3])
     return counts
+def per_file(side, replacing=""):  # the calls per file, and by name
+    many, one = calls_by_name("s1000" + replacing, side), calls_by_name("s1" + replacing, side)
+    parts = sorted(((many[k] - one.get(k, 0)) / 999, k) for k in many)
+    return ((calls("s1000" + replacing, side) - calls("s1" + replacing, side)) / 999,
+            ", ".join("%s %.2f" % (k, v) for v, k in reversed(parts) if abs(v) >= 0.05))
 print()
 print("system calls per small file (1,000 files of 1 KiB, less a batch of 1 file)")
 for side, goal in (("send", 6), ("receive", 5)):
-    per = (calls("s1000", side) - calls("s1", side)) / 999
+    per, parts = per_file(side)
     print("  %-8s %6.2f   total %6d   goal <= %d %s" % (side, per, calls("s1000", side), goal, "met" if per <= goal else "MISSED"))
-    many, one = calls_by_name("s1000", side), calls_by_name("s1", side)
-    parts = sorted(((many[k] - one.get(k, 0)) / 999, k) for k in many)
-    print("           " + ", ".join("%s %.2f" % (k, v) for v, k in reversed(parts) if v >= 0.05))
+    print("           " + parts)
+per, parts = per_file("receive", "-replacing")
+print("  receive, every file replacing one of its name: %.2f   total %d" % (per, calls("s1000-replacing", "receive")))
+print("           " + parts)
 if os.environ.get("BENCH_SAVE"):
     json.dump(saved, open(os.environ["BENCH_SAVE"], "w"), indent=1, sort_keys=True)
 EOF
