@@ -14,8 +14,11 @@ struct TransferTuning {
     // stream's 20480 bytes, with the same bytes in the same places.
     int contentPiece = 1024 * 1024;
     // Store workers of a stream, never more than cores: on a small machine more would
-    // only take turns.
-    int storeWorkers = 4;
+    // only take turns. Each small file now costs the kernel a new inode and a rename
+    // (and, replacing, the old inode's release), which spreads over workers: on tmpfs
+    // over loopback, 100,000 files of 100 B went from 0.69 s fresh and 1.1 s replacing
+    // with 4 workers to 0.54 s and 0.69 s with 8; 200 files of 5 MiB took the same.
+    int storeWorkers = 8;
     // The store workers' memory: chunks of this size, two for each worker (one being
     // written, one waiting) and one for the reader, so the bytes held are bounded
     // whatever the files' sizes; pieces are handed over this many at a time.
