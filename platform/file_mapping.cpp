@@ -92,8 +92,7 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maximumSizeHi
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return platform_internal::NewHandle(
-        std::make_shared<HandleRecord>(platform_internal::HANDLE_MAPPING, own, size));
+    return platform_internal::NewHandle(std::make_shared<HandleRecord>(platform_internal::HANDLE_MAPPING, own, size));
 }
 
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes) {

@@ -104,7 +104,8 @@ int64_t MonotonicMilliseconds() {
 int64_t ConnectDeadline(int fd) {
     timeval timeout{};
     socklen_t size = sizeof timeout;
-    if (::getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, &size) != 0 || (timeout.tv_sec == 0 && timeout.tv_usec == 0))
+    if (::getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, &size) != 0 ||
+        (timeout.tv_sec == 0 && timeout.tv_usec == 0))
         return -1;
     return MonotonicMilliseconds() + int64_t(timeout.tv_sec) * 1000 + timeout.tv_usec / 1000;
 }
@@ -179,7 +180,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     int fd;
     do {
         fd = sys.accept4(call.Fd(), reinterpret_cast<::sockaddr*>(address), length != nullptr ? &size : nullptr,
-                       SOCK_CLOEXEC);
+                         SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Fail(errno);
@@ -264,7 +265,7 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     ssize_t sent;
     do {
         sent = sys.sendto(call.Fd(), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
-                        reinterpret_cast<const ::sockaddr*>(to), static_cast<socklen_t>(toLength));
+                          reinterpret_cast<const ::sockaddr*>(to), static_cast<socklen_t>(toLength));
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) return Fail(errno);
     return static_cast<int>(sent);
@@ -278,7 +279,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     ssize_t got;
     do {
         got = sys.recvfrom(call.Fd(), buffer, static_cast<size_t>(length), flags, reinterpret_cast<::sockaddr*>(from),
-                         fromLength != nullptr ? &size : nullptr);
+                           fromLength != nullptr ? &size : nullptr);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return Fail(errno);
     if (fromLength != nullptr) *fromLength = static_cast<int>(size);
@@ -295,7 +296,7 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
         std::memcpy(&milliseconds, value, sizeof milliseconds);
         timeval timeout{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000) * 1000};
         if (sys.setsockopt(call.Fd(), SOL_SOCKET, name == SO_RCVTIMEO ? SO_RCVTIMEO : SO_SNDTIMEO, &timeout,
-                         sizeof timeout) != 0)
+                           sizeof timeout) != 0)
             return Fail(errno);
         return 0;
     }
@@ -359,7 +360,7 @@ int WaitReadable(SOCKET s, DWORD milliseconds) {
 int closesocket(SOCKET s) {
     std::shared_ptr<SocketRecord> record = sockets.Remove(uintptr_t(s));
     if (record == nullptr) return Fail(ENOTSOCK);  // closed already, or never open
-    sys.shutdown(record->fd, SHUT_RDWR);             // fails harmlessly on a socket that never connected
+    sys.shutdown(record->fd, SHUT_RDWR);           // fails harmlessly on a socket that never connected
     if (int error = platform_internal::DropRecord(std::move(record))) return Fail(error);
     return 0;
 }

@@ -19,10 +19,10 @@ int IoctlWithInt(int fd, unsigned long request, int* argument) { return ::ioctl(
 // Constant-initialised: every entry is the system's call before any code runs, in the
 // order of the fields.
 constinit SystemCalls sys{
-    {OpenWithMode}, {::read},   {::write},  {::pwrite},   {::ftruncate}, {::fstat},   {::mkdir},
-    {::close},      {::socket}, {::bind},   {::listen},   {::accept4},   {::connect}, {::poll},
-    {::send},       {::recv},   {::sendto}, {::recvfrom}, {::shutdown},
-    {::rename},     {::unlink}, {::statvfs}, {::fchmod},  {FcntlWithInt}, {::setsockopt}, {IoctlWithInt},
+    {OpenWithMode}, {::read},   {::write},      {::pwrite},     {::ftruncate},  {::fstat},   {::mkdir},
+    {::close},      {::socket}, {::bind},       {::listen},     {::accept4},    {::connect}, {::poll},
+    {::send},       {::recv},   {::sendto},     {::recvfrom},   {::shutdown},   {::rename},  {::unlink},
+    {::statvfs},    {::fchmod}, {FcntlWithInt}, {::setsockopt}, {IoctlWithInt},
 };
 
 }  // namespace platform_internal

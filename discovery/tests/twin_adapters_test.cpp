@@ -131,8 +131,7 @@ TEST_F(TwinAdapters, EachJoinsAndSendsOnItsOwnInterface) {
     // through it.
     for (const Peer& p : peers_) {
         SCOPED_TRACE(p.netns);
-        auto listener =
-            InNamespace(p.netns, [&] { return std::make_shared<AnnouncementListener>(p.address.c_str()); });
+        auto listener = InNamespace(p.netns, [&] { return std::make_shared<AnnouncementListener>(p.address.c_str()); });
         SOCKET peer = InNamespace(p.netns, [&] { return PeerSocket(p.address.c_str(), p.address.c_str()); });
         ASSERT_NE(peer, INVALID_SOCKET);
         EXPECT_TRUE(SendToGroup(peer, Datagram("PelicanCourier", "request", "000000000004242")));

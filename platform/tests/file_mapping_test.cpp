@@ -43,7 +43,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     HANDLE Store(const std::string& name) {
-        return CreateFileA(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileA(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     }
     static HANDLE MapWritable(HANDLE file, int64_t size) {
         return CreateFileMappingW(file, nullptr, PAGE_READWRITE, DWORD(uint64_t(size) >> 32), DWORD(size), nullptr);

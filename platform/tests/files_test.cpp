@@ -180,9 +180,7 @@ TEST_F(Files, OpeningFailures) {
 // target), and nothing but a regular file replaced.
 TEST_F(Files, TemporaryFilesBesideAFileTakeItsPlace) {
     const std::string path = Path("kept.txt");
-    {
-        std::ofstream(path) << "old";
-    }
+    { std::ofstream(path) << "old"; }
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     char temp[MAX_PATH];
     HANDLE file = CreateTempFileBesideA(path.c_str(), ".x-", temp, sizeof temp);

@@ -115,9 +115,9 @@ TEST_F(Sockets, AbortSocketEndsTheConnectionWithAReset) {
         ASSERT_NE(pair.server, INVALID_SOCKET);
         if (c.lingerZero) {
             linger setting{1, 0};
-            ASSERT_EQ(setsockopt(pair.server, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&setting),
-                                 sizeof setting),
-                      0);
+            ASSERT_EQ(
+                setsockopt(pair.server, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&setting), sizeof setting),
+                0);
         }
         std::atomic<int> received{1234};
         std::thread reader;
@@ -319,8 +319,7 @@ TEST_F(Sockets, SendTimeoutBoundsConnect) {
 
     SOCKET waiting = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     DWORD timeout = 100;
-    ASSERT_EQ(setsockopt(waiting, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout),
-              0);
+    ASSERT_EQ(setsockopt(waiting, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout), 0);
     EXPECT_EQ(ConnectTo(waiting, full.port), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     closesocket(waiting);

@@ -30,15 +30,15 @@ SOCKET PeerSocket(const char* from, const char* through) {
         closesocket(s);
         return INVALID_SOCKET;
     }
-    in_addr interface{inet_addr(through)};
+    in_addr interface { inet_addr(through) };
     setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&interface), sizeof interface);
     return s;
 }
 
 bool SendToGroup(SOCKET peer, const std::string& bytes) {
     SOCKADDR_IN group = Address(GROUP, 2904);
-    return sendto(peer, bytes.data(), int(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&group),
-                  sizeof group) == int(bytes.size());
+    return sendto(peer, bytes.data(), int(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&group), sizeof group) ==
+           int(bytes.size());
 }
 
 AnnouncementListener::AnnouncementListener(const char* address) {
