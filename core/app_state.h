@@ -14,6 +14,7 @@
 #include "platform/winuser.h"
 
 class Advertisiment;
+class Face;
 
 struct AppState {
     RECT dialogRect{};                      // main dialog's rectangle, taken by the ad request
@@ -22,6 +23,8 @@ struct AppState {
     // calls to it, so their updates reach the main dialog also while a selection dialog
     // is open.
     std::atomic<HWND> mainWindow{nullptr};
+    // The face the engine reports through (core/face.h): set before any worker starts.
+    std::atomic<Face*> face{nullptr};
     std::atomic<SOCKET> sendSocket{INVALID_SOCKET};  // the sender's connection; Stop takes and closes it
     HMENU commandMenu = nullptr;                     // drop-down of the "Menu" soft key
     std::atomic<Advertisiment*> advert{nullptr};     // set once by the banner thread
@@ -61,6 +64,10 @@ extern std::wstring browsePath;
 void CloseSharedSocket(std::atomic<SOCKET>& field);
 // The same, ending the connection with a reset (AbortSocket) instead of an orderly close.
 void AbortSharedSocket(std::atomic<SOCKET>& field);
+
+// What Stop does to the engine: every wait of the running batches is broken off (the
+// receive's connection reset, the sender's closed). The face shows "Canceled." itself.
+void RequestStop();
 
 int RandomInRange(int low, int high);
 void Trace(const char* label, bool endLine);

@@ -1,9 +1,18 @@
 // The receiver: listens on TCP port 2904 and stores incoming streams under the store path.
 #pragma once
 
-#include "platform/windef.h"
+#include "platform/winsock.h"
 
+// The window's receiver: opens the listener (its steps in the status line, a failure in
+// a box), then accepts as AcceptThread does.
 DWORD ListenThread(LPVOID unused);
+// The listening socket on TCP port 2904 of every address; INVALID_SOCKET when it cannot
+// be had, with *error the system's error number (WSAEADDRINUSE: another program
+// listens there).
+SOCKET OpenListener(int* error);
+// Accepts on listener (a SOCKET) until it is closed, each connection on a thread of its
+// own running ReceiveConnection.
+DWORD AcceptThread(LPVOID listener);
 DWORD ReceiveConnection(LPVOID acceptedSocket);
 
 // For the program's end (Exit, or a signal that ends it like Exit): breaks off the
