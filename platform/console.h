@@ -1,0 +1,35 @@
+// The command line's terminal and its end signals: what a program without a window
+// needs of the system. Callable from any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/windef.h"
+
+// Whether standard error is a terminal (progress is then redrawn in place).
+bool StandardErrorIsTerminal();
+// The terminal's width in columns; 80 when it cannot be told.
+int TerminalColumns();
+
+// Writes the whole text (UTF-8) to standard output or standard error; false when the
+// stream is gone. Short writes and interrupted calls are carried on in one place.
+bool WriteStandardOutput(const std::string& utf8);
+bool WriteStandardError(const std::string& utf8);
+
+// The signals that end a command: SIGTERM, SIGINT and SIGHUP. CatchEndSignals takes
+// them through a descriptor (the handler only writes the signal's number); a signal
+// the process was started with as ignored (nohup) stays ignored, and none is ever
+// blocked. false when they cannot be taken (they then end the process as by default).
+constexpr int END_SIGNAL_HANGUP = 1;
+constexpr int END_SIGNAL_INTERRUPT = 2;
+constexpr int END_SIGNAL_TERMINATE = 15;
+bool CatchEndSignals();
+// Waits up to milliseconds (INFINITE: for ever) for an end signal; its number, or 0
+// when none came in that time. Each signal is returned once.
+int AwaitEndSignal(DWORD milliseconds);
+
+// Who receives for this user: a window and the `receive` service never both listen on
+// the transfer port. ClaimReceiverRole claims the role for the life of the process (as
+// the service when service is set), or tells who holds it already.
+enum ReceiverRole { RECEIVER_ROLE_CLAIMED, RECEIVER_ROLE_WINDOW, RECEIVER_ROLE_SERVICE };
+ReceiverRole ClaimReceiverRole(bool service);
