@@ -1,5 +1,5 @@
 // One side of the transfer benchmark: the program's own receiver or sender, headless,
-// behind a hidden window laid out like the main window.
+// with a small face of its own that keeps the status line and prints error boxes.
 //
 //   PELICAN_BENCH_ROLE=receive PELICAN_BENCH_STORE=folder   serves one batch into folder
 //   PELICAN_BENCH_ROLE=send PELICAN_BENCH_PATHS=a:b:c        sends a, b, c to 127.0.0.1
@@ -14,6 +14,7 @@
 // (paths as in PELICAN_BENCH_PATHS), writes "complete" or "incomplete" once the batch
 // has ended, and ends at the end of its input.
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,40 +23,74 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/face.h"
 #include "core/text_helpers.h"
-#include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
-#include "resources/resource_ids.h"
+#include "selection/path_walk.h"
 #include "transfer/receiver.h"
 #include "transfer/sender.h"
 
 namespace {
-
-const DialogItemTemplate windowItems[] = {
-    {IDC_STATUS, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE, L"", 7, 110, 147, 8, 0},
-    {IDC_PROGRESS, CONTROL_PROGRESS, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, nullptr, 7, 125, 147, 6, 0},
-    {IDC_SEND, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE, L"Send file", 86, 61, 68, 14, 0},
-    {IDC_STOP, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE, L"Stop", 7, 61, 68, 14, 0},
-    {IDC_OWN_IP, CONTROL_EDIT, WS_CHILD | WS_VISIBLE, L"", 7, 7, 127, 14, 0},
-    {IDC_RECIPIENT, CONTROL_EDIT, WS_CHILD | WS_VISIBLE, L"", 7, 30, 127, 14, 0},
-    {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE, L"", 7, 90, 127, 14, 0},
-};
-const DLGTEMPLATE windowTemplate = {
-    IDD_MAIN, WS_POPUP,    L"Pelican Courier bench",
-    161,      167,         L"MS Shell Dlg",
-    8,        windowItems, int(sizeof windowItems / sizeof windowItems[0]),
-};
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
 }
 
-std::wstring StatusOf(HWND window) {
-    WCHAR text[200];
-    return std::wstring(text, GetDlgItemTextW(window, IDC_STATUS, text, 200));
+// The bench's face: the recipient is this machine, the store the given folder; the
+// status line is kept for the watchers, boxes go to the standard error, and the
+// analysis runs straight on the sender's thread.
+class BenchFace : public Face {
+public:
+    std::string store;
+    std::string Recipient() override { return "127.0.0.1"; }
+    bool RecipientEmpty() override { return false; }
+    void OfferRecipient(const std::string&, bool) override {}
+    std::string StorePath() override { return store; }
+    std::string OwnAddress() override { return "127.0.0.1"; }
+    void ShowStatus(const std::wstring& text) override {
+        std::lock_guard<std::mutex> held(lock_);
+        status_ = text;
+    }
+    std::wstring Status() {
+        std::lock_guard<std::mutex> held(lock_);
+        return status_;
+    }
+    void ShowPercent(int) override {}
+    void ShowProgress(const TransferProgress&) override {}
+    void FileDone(bool, const std::string&, int64_t, bool) override {}
+    void ShowError(const std::wstring& text) override { std::fprintf(stderr, "Error!: %s\n", Narrow(text).c_str()); }
+    void SetSendEnabled(bool) override {}
+    std::shared_ptr<SendList> Analyse(std::vector<std::string> paths, bool* whole) override {
+        PathWalk walk = WalkPaths(paths);
+        if (whole) *whole = walk.tooLongCount == 0;
+        return std::make_shared<SendList>(std::move(walk.list));
+    }
+    void BatchEnded(const BatchReport& report) override {
+        if (report.sent && report.end == BATCH_NOT_CONNECTED && !report.text.empty()) ShowError(report.text);
+    }
+    void NotifyPeers() override {}
+
+private:
+    std::mutex lock_;
+    std::wstring status_;
+};
+
+BenchFace face;
+
+// The peer's end: WinMain returns the result once a watcher has set it.
+std::mutex endLock;
+std::condition_variable endChanged;
+int endResult = -1;
+
+void EndWith(int result) {
+    {
+        std::lock_guard<std::mutex> held(endLock);
+        endResult = result;
+    }
+    endChanged.notify_all();
 }
 
 // The receiver's watcher wakes when a connection has released unattended mode, the
@@ -81,10 +116,9 @@ void CountRelease(bool on) {
     released.notify_all();
 }
 
-// Ends the window when the receiver has shown the end of a batch; a running receiver
+// Ends the peer when the receiver has shown the end of a batch; a running receiver
 // reports the batch instead, and clears the status so that the next end is seen anew.
-DWORD WatchReceiver(LPVOID parameter) {
-    HWND window = static_cast<HWND>(parameter);
+DWORD WatchReceiver(LPVOID) {
     struct Ending {
         const wchar_t* status;
         int result;
@@ -101,64 +135,52 @@ DWORD WatchReceiver(LPVOID parameter) {
             seen = releases;
         }
         if (appState.receiving.load()) continue;
-        // Read on the user-interface thread after the result the connection showed.
-        std::wstring status = StatusOf(window);
+        std::wstring status = face.Status();
         for (const Ending& ending : endings) {
             if (status != ending.status) continue;
             if (!running || ending.result == 2) {
-                EndDialog(window, ending.result);
+                EndWith(ending.result);
                 return 0;
             }
-            SetDlgItemTextW(window, IDC_STATUS, L"");
+            face.ShowStatus(L"");
             std::fputs(ending.result == 0 ? "complete\n" : "incomplete\n", stdout);
             std::fflush(stdout);
         }
     }
 }
 
-// Asks the window to send the paths of a line (on the user-interface thread, which owns
-// the selection) and returns once the batch has started.
-constexpr UINT WM_BENCH_SEND = WM_APP + 1;
-
-// The selection of a colon-separated list of paths, sent as the Send command sends it.
-void SendPaths(const std::string& paths) {
-    appState.selection.clear();
+// Sends a colon-separated list of paths as one batch, as the Send command sends the
+// selection; true when it went out whole.
+bool SendWhole(const std::string& paths) {
+    std::vector<std::string> chosen;
     for (size_t p = 0; p < paths.size();) {
         size_t q = paths.find(':', p);
         if (q == std::string::npos) q = paths.size();
-        if (q > p) appState.selection.push_back(paths.substr(p, q - p));
+        if (q > p) chosen.push_back(paths.substr(p, q - p));
         p = q + 1;
     }
-    StartSend();
+    ::SendPaths(std::move(chosen));
+    return face.Status() == L"Transfer complete.";
 }
 
-bool SentWhole(HWND window) {
-    while (!AwaitSendEnd(1000)) {}
-    return StatusOf(window) == L"Transfer complete.";
-}
-
-// Ends the window when the batch has ended.
-DWORD WatchSender(LPVOID parameter) {
-    HWND window = static_cast<HWND>(parameter);
-    EndDialog(window, SentWhole(window) ? 0 : 1);
+DWORD SendOnce(LPVOID) {
+    EndWith(SendWhole(Environment("PELICAN_BENCH_PATHS")) ? 0 : 1);
     return 0;
 }
 
 // A running sender: one batch per line of the standard input.
-DWORD ServeBatches(LPVOID parameter) {
-    HWND window = static_cast<HWND>(parameter);
+DWORD ServeBatches(LPVOID) {
     std::string line;
     for (int c; (c = std::fgetc(stdin)) != EOF;) {
         if (c != '\n') {
             line += char(c);
             continue;
         }
-        SendMessageW(window, WM_BENCH_SEND, 0, reinterpret_cast<LPARAM>(&line));
-        std::fputs(SentWhole(window) ? "complete\n" : "incomplete\n", stdout);
+        std::fputs(SendWhole(line) ? "complete\n" : "incomplete\n", stdout);
         std::fflush(stdout);
         line.clear();
     }
-    EndDialog(window, 0);
+    EndWith(0);
     return 0;
 }
 
@@ -167,50 +189,30 @@ void Start(LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
     if (thread != nullptr) CloseHandle(thread);
 }
 
-bool StartRole(HWND window) {
+bool StartRole() {
     std::string role = Environment("PELICAN_BENCH_ROLE");
     if (role == "receive") {
-        SetDlgItemTextW(window, IDC_STORE_PATH, Widen(Environment("PELICAN_BENCH_STORE")).c_str());
+        face.store = Environment("PELICAN_BENCH_STORE");
         platform_testing::SetUnattendedModeHook(CountRelease);
         Start(ListenThread, nullptr);
-        Start(WatchReceiver, window);
+        Start(WatchReceiver, nullptr);
         return true;
     }
     if (role == "send") {
-        SetDlgItemTextW(window, IDC_RECIPIENT, L"127.0.0.1");
-        if (Environment("PELICAN_BENCH_RUNNING") == "1") {
-            Start(ServeBatches, window);
-            return true;
-        }
-        SendPaths(Environment("PELICAN_BENCH_PATHS"));
-        Start(WatchSender, window);
+        Start(Environment("PELICAN_BENCH_RUNNING") == "1" ? ServeBatches : SendOnce, nullptr);
         return true;
     }
     std::fprintf(stderr, "PELICAN_BENCH_ROLE must be receive or send\n");
     return false;
 }
 
-INT_PTR BenchWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
-    if (message == WM_BENCH_SEND) {
-        SendPaths(*reinterpret_cast<const std::string*>(lParam));
-        return TRUE;
-    }
-    if (message != WM_INITDIALOG) return 0;
-    ShowWindow(window, SW_HIDE);
-    appState.mainWindow.store(window);
-    appState.mainDialog.store(window);
-    SendMessageW(GetDlgItem(window, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    if (!StartRole(window)) EndDialog(window, 2);
-    return TRUE;
-}
-
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     appState.instance = instance;
-    platform_testing::SetMessageBoxAnswerer([](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
-        std::fprintf(stderr, "%s: %s\n", Narrow(caption).c_str(), Narrow(text).c_str());
-        return IDOK;
-    });
-    return int(DialogBoxIndirectParamW(instance, &windowTemplate, nullptr, BenchWindowProc, 0));
+    SetFace(&face);
+    if (!StartRole()) return 2;
+    std::unique_lock<std::mutex> held(endLock);
+    endChanged.wait(held, [] { return endResult >= 0; });
+    return endResult;
 }

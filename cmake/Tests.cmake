@@ -20,6 +20,12 @@ add_library(pelican_program_test_resources STATIC tests/support/program_test_res
 target_link_libraries(pelican_program_test_resources PUBLIC pelican_resources)
 pelican_warnings(pelican_program_test_resources)
 
+# The face the engine's tests run it with, in place of the main window (the bench's peer
+# uses it too).
+add_library(pelican_recording_face STATIC tests/support/recording_face.cpp)
+target_link_libraries(pelican_recording_face PUBLIC pelican_selection)
+pelican_warnings(pelican_recording_face)
+
 function(pelican_tests area library)
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/*.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/tests/support/*.cpp)
@@ -42,7 +48,11 @@ endfunction()
 # The layer stands alone: its tests see no part of the program.
 pelican_tests(platform pelican_platform)
 foreach(folder ${PELICAN_FOLDERS})
-  pelican_tests(${folder} pelican_${folder} pelican_program_test_resources)
+  if(folder STREQUAL "transfer" OR folder STREQUAL "discovery")
+    pelican_tests(${folder} pelican_${folder} pelican_program_test_resources pelican_recording_face)
+  else()
+    pelican_tests(${folder} pelican_${folder} pelican_program_test_resources)
+  endif()
 endforeach()
 pelican_tests(tests/e2e pelican_shell pelican_program_test_resources)
 

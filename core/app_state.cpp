@@ -16,6 +16,12 @@ void AbortSharedSocket(std::atomic<SOCKET>& field) {
     if (s != INVALID_SOCKET) AbortSocket(s);
 }
 
+void RequestStop() {
+    appState.stopRequested.store(true);
+    AbortSharedSocket(appState.receiveSocket);
+    CloseSharedSocket(appState.sendSocket);
+}
+
 int RandomInRange(int low, int high) { return low + (std::rand() % (high - low + 1)); }
 
 void Trace(const char*, bool) {}

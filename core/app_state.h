@@ -33,6 +33,9 @@ struct AppState {
     std::atomic<SOCKET> receiveSocket{INVALID_SOCKET};  // the storing receive's connection; Stop takes and closes it
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> receiving{false};  // a receive is storing; taken by exchange
+    // The receiver has tried to open its listener, and listens unless it failed: peers
+    // may be told of this start from now on.
+    std::atomic<bool> listenerSettled{false};
     // A batch of the sender runs: taken (by exchange) by the Send command, released when
     // its batch has ended. While it is taken, only the batch switches Send back on.
     std::atomic<bool> sending{false};

@@ -47,6 +47,7 @@ enum BatchReason {
     REASON_RECEIVER_RESET,   // the receiver reset the connection: it did not store the whole batch
     REASON_BROKEN,           // the connection broke or timed out; error: the system's
     REASON_NO_CLOSE,         // the receiver took everything but never closed
+    REASON_FILE_SHRANK,      // a file ended before its announced size while it was sent
     REASON_STOPPED,          // Stop (or the signal that stands for it)
     // The receiver's side.
     REASON_NOT_STORED,       // the receiver did not store every file (the text says which)
@@ -93,7 +94,7 @@ public:
     // After every stretch of bytes counted and every file done.
     virtual void ShowProgress(const TransferProgress& progress) = 0;
     // A file sent (sent) or stored; whole: all of its content went or arrived. The name
-    // is the local path (sent) or the path below the store path (received).
+    // is the local path (sent) or the stored path (received); size -1 when not known.
     virtual void FileDone(bool sent, const std::string& name, int64_t size, bool whole) = 0;
     // An error the user must see: the window shows it in a box and returns once it is
     // dismissed.
@@ -111,6 +112,7 @@ public:
     virtual void NotifyPeers() = 0;
 };
 
-// The face the program runs with; set once, before any worker starts.
+// The face the program runs with; set once, before any worker starts. Until then a
+// quiet face that shows nothing and gives empty texts.
 Face& TheFace();
 void SetFace(Face* face);

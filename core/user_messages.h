@@ -16,13 +16,9 @@ void SetSendEnabled(bool sendEnabled);
 // when it ends.
 void EnableSendUnlessSending();
 
-// Enables Send (EnableSendUnlessSending), then shows text in a modal "Error!" box over
-// the main dialog; returns when the user dismissed it.
+// Enables Send (EnableSendUnlessSending), then has the face show text (the window: a
+// modal "Error!" box over the main dialog); returns when the user dismissed it.
 void ShowError(const std::wstring& text);
 
 // printf-style formatting into a wide text (for the texts with %d and %s).
 std::wstring FormatText(const wchar_t* format, ...);
-
-// The text of an address box (the recipient or the own address) of window, at most
-// ADDRESS_MAX_CHARACTERS characters, as the program reads every one of them.
-std::wstring AddressBoxText(HWND window, int id);

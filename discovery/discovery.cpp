@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/face.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "discovery/adapter_list.h"
@@ -102,17 +103,14 @@ void StartReceiver(int index, SOCKET s) {
     CloseHandle(thread);
 }
 
-// The main dialog's "Recepient IP:" box, also while a selection dialog is open.
-HWND RecipientBox() { return GetDlgItem(appState.mainWindow.load(), IDC_RECIPIENT); }
-
 void ActOnDatagram(const DiscoveryReading& reading, in_addr from) {
     char sender[16];
     inet_ntoa_r(from, sender);
+    // A notify fills only an empty recipient; a request replaces it.
     if (reading.message == "notify") {
-        HWND box = RecipientBox();
-        if (GetWindowTextLengthW(box) == 0) SetWindowTextW(box, Widen(sender).c_str());
+        TheFace().OfferRecipient(sender, false);
     } else if (reading.message == "request") {
-        SetWindowTextW(RecipientBox(), Widen(sender).c_str());
+        TheFace().OfferRecipient(sender, true);
     } else {
         return;
     }
@@ -205,16 +203,7 @@ DWORD DiscoveryReceiverThread(LPVOID parameter) {
 }
 
 DWORD NotifyWhenListeningThread(LPVOID) {
-    HWND window = appState.mainWindow.load();
-    const std::wstring starting = LoadResString(IDS_SERVER_STARTING);
-    for (int i = 0; i < LISTENER_POLLS; ++i) {
-        if (!IsWindow(window)) return 0;
-        WCHAR status[128];
-        UINT length = GetDlgItemTextW(window, IDC_STATUS, status, 128);
-        std::wstring text(status, length);
-        if (!text.empty() && text != starting) break;
-        Sleep(LISTENER_POLL_MS);
-    }
-    SendMessageW(window, WM_NOTIFY_PEERS, 0, 0);
+    for (int i = 0; i < LISTENER_POLLS && !appState.listenerSettled.load(); ++i) Sleep(LISTENER_POLL_MS);
+    TheFace().NotifyPeers();
     return 0;
 }

@@ -16,11 +16,11 @@ void StartDiscovery();
 void SendDiscovery(const char* message);
 void StopDiscovery();
 
-// Asks the main dialog (WM_NOTIFY_PEERS, which its handler answers with
-// SendDiscovery("notify") on its own thread) once the receiver on the transfer port has
-// started: once the status line has moved past "Server starting", so that the peers'
-// answers find it listening; after a few seconds it asks all the same. Started by the
-// main dialog's set-up; a dialog that has gone is asked nothing.
+// Has the face tell the peers of this start (Face::NotifyPeers: the main window posts
+// itself WM_NOTIFY_PEERS, which its handler answers with SendDiscovery("notify") on its
+// own thread) once the receiver on the transfer port has tried its listener, so that
+// the peers' answers find it listening; after a few seconds it asks all the same.
+// Started by the main dialog's set-up; a dialog that has gone is asked nothing.
 constexpr UINT WM_NOTIFY_PEERS = WM_APP + 1;
 DWORD NotifyWhenListeningThread(LPVOID unused);
 

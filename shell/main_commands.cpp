@@ -8,6 +8,7 @@
 #include "selection/directory_chooser.h"
 #include "selection/selection_dialog.h"
 #include "shell/main_dialog.h"
+#include "shell/window_face.h"
 #include "transfer/sender.h"
 
 void ChooseFiles(HWND dialog) {
@@ -34,9 +35,7 @@ void SendToRecipient(HWND dialog) {
 // that ends switches Send and Stop back. A receive broken off ends with a reset, so its
 // sender never takes it for a batch stored whole.
 void StopTransfer(HWND dialog) {
-    appState.stopRequested = true;
-    AbortSharedSocket(appState.receiveSocket);
-    CloseSharedSocket(appState.sendSocket);
+    RequestStop();
     SetDlgItemTextW(dialog, IDC_STATUS, LoadResString(IDS_CANCELED).c_str());
 }
 

@@ -3,6 +3,7 @@
 
 #include "banner/banner.h"
 #include "core/app_state.h"
+#include "core/face.h"
 #include "core/settings.h"
 #include "core/user_messages.h"
 #include "discovery/discovery.h"
@@ -10,6 +11,7 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "shell/window_face.h"
 #include "transfer/receiver.h"
 
 namespace {
@@ -79,6 +81,7 @@ void SetUpMainDialog(HWND dialog) {
     // Worker threads address the main dialog through mainWindow, also while another
     // dialog has taken mainDialog.
     appState.mainWindow = dialog;
+    SetFace(MainWindowFace());
     if (!InitMainDialog(dialog)) {
         EndDialog(dialog, -1);
         return;

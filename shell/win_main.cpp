@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core/app_state.h"
+#include "core/face.h"
 #include "core/user_messages.h"
 #include "discovery/discovery.h"
 #include "platform/entry.h"
@@ -11,6 +12,7 @@
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
+#include "shell/window_face.h"
 #include "transfer/receiver.h"
 
 namespace {
@@ -39,6 +41,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // A session that ends or Ctrl+C in a terminal ends the program as Exit does, with
     // the same clean-up after the main dialog.
     EndMainWindowOnSignals(IDM_EXIT);
+
+    // Every report of the engine goes to the main window from here on.
+    SetFace(MainWindowFace());
 
     appState.backlightEvent = CreateEventW(nullptr, FALSE, FALSE, L"BackLightChangeEvent");
     appState.instance = instance;

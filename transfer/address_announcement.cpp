@@ -4,18 +4,11 @@
 
 #include <string>
 
-#include "core/app_state.h"
+#include "core/face.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "platform/winsock.h"
-#include "resources/resource_ids.h"
 #include "transfer/transfer_stream.h"
-
-namespace {
-
-std::string OwnAddress() { return Narrow(AddressBoxText(appState.mainWindow.load(), IDC_OWN_IP)); }
-
-}  // namespace
 
 int AnnounceAddress(const char* peer, bool overwrite) {
     SOCKADDR_IN address{};
@@ -35,7 +28,7 @@ int AnnounceAddress(const char* peer, bool overwrite) {
 
 int AnnounceAddressTo(const SOCKADDR_IN& peer, bool overwrite, DWORD connectTimeoutMs, bool* connecting) {
     *connecting = false;
-    std::string own = OwnAddress();
+    std::string own = TheFace().OwnAddress();
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) return WSAGetLastError();
     *connecting = true;

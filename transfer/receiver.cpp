@@ -1,5 +1,6 @@
 // The receiver: listens on TCP port 2904 and stores each incoming stream under the
-// store path of the main window, one stream at a time.
+// store path the face gives (the main window's box, or the command line's --store), one
+// stream at a time.
 //
 // Every byte of a file record's content is read, also when the file is refused or its
 // writing fails, so the reader stays in step with the stream; such a stream ends with
@@ -27,10 +28,10 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/face.h"
 #include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
-#include "platform/commctrl.h"
 #include "platform/pm.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
@@ -56,9 +57,15 @@ std::atomic<bool> errorBoxUp{false};
 // The program is ending: a stream that gets the receiver now is broken off at once.
 std::atomic<bool> exiting{false};
 
+// What the accept hands to the connection's thread.
+struct AcceptedConnection {
+    SOCKET socket;
+    in_addr source;
+};
+
 // One stream being stored.
 struct Reception {
-    HWND window = nullptr;
+    std::string peer;  // the sender's address
     std::string storePath;
     std::unique_ptr<StreamReader> reader;
     std::unique_ptr<char[]> piece;
@@ -81,17 +88,6 @@ StoreWorkers& StoreOf(Reception& r) {
     // No more workers than cores: on a small machine more would only take turns.
     if (!r.store) r.store = std::make_unique<StoreWorkers>(std::min(transferTuning.storeWorkers, ProcessorCount()));
     return *r.store;
-}
-
-std::string StorePathOf(HWND window) {
-    WCHAR text[MAX_PATH];
-    UINT length = GetDlgItemTextW(window, IDC_STORE_PATH, text, MAX_PATH);
-    return Narrow(std::wstring(text, length));
-}
-
-bool BoxIsEmpty(HWND window, int id) {
-    WCHAR text[2];
-    return GetDlgItemTextW(window, id, text, 2) == 0;
 }
 
 // SO_LINGER 0 (reset): the connection's close, whoever makes it (this program or the
@@ -163,7 +159,8 @@ bool SkipContent(Reception& r, int64_t missing) {
 
 void TakeAddress(Reception& r, const StreamRecord& record) {
     r.showResult = false;
-    bool wanted = (record.flags & 1) != 0 || BoxIsEmpty(r.window, IDC_RECIPIENT);
+    bool overwrite = (record.flags & 1) != 0;
+    bool wanted = overwrite || TheFace().RecipientEmpty();
     if (record.size >= SHORTEST_ADDRESS && record.size <= HEADER_BLOCK_MAX && wanted) {
         std::string address;
         int64_t missing = record.size;
@@ -175,12 +172,11 @@ void TakeAddress(Reception& r, const StreamRecord& record) {
         }
         // Only what an address can hold goes into the box (which Send saves): never
         // control characters, never more than an address's length.
-        if (missing == 0 && IsAcceptableAddress(address))
-            SetDlgItemTextW(r.window, IDC_RECIPIENT, Widen(address).c_str());
+        if (missing == 0 && IsAcceptableAddress(address)) TheFace().OfferRecipient(address, overwrite);
     }
     // An address not read, with the "\n\n" after it, is read as one more header block,
     // which holds no fields.
-    ShowStatusText(r.window, IDS_RECIPIENT_RECEIVED);
+    ShowStatusText(IDS_RECIPIENT_RECEIVED);
 }
 
 // Creates each directory along the value (Photos, then Photos/2010); one that exists
@@ -259,11 +255,12 @@ bool ReceiveFile(Reception& r, const StreamRecord& record) {
     }
     store.EndFile(missing == 0);
     if (missing > 0) r.allStored = false;
+    CountFile(r.meter, false, path, record.size, missing == 0);
     return missing == 0;
 }
 
 void ReadRecords(Reception& r, int64_t total) {
-    StartMeter(r.meter, r.window, IDS_RECEIVING_RATE, total, 0);
+    StartMeter(r.meter, IDS_RECEIVING_RATE, total, -1, 0);
     std::string block;
     while (r.reader->lastResult > 0 && !appState.stopRequested.load()) {
         BlockEnd end = ReadHeaderBlock(*r.reader, block);
@@ -309,7 +306,7 @@ std::wstring ShownName(const Reception& r, const std::string& path) {
 // files did not reach, or a record cut off by the end).
 std::wstring ReasonLine(const Reception& r, int64_t total, bool stopped) {
     if (r.failures.empty()) {
-        return FormatText(LoadResString(IDS_REASON_SHORT).c_str(), static_cast<long long>(r.meter.done),
+        return FormatText(LoadResString(IDS_REASON_SHORT).c_str(), static_cast<long long>(r.meter.progress.bytesDone),
                           static_cast<long long>(total));
     }
     constexpr int NAMES_SHOWN = 3;
@@ -335,7 +332,19 @@ std::wstring ReasonLine(const Reception& r, int64_t total, bool stopped) {
 // or an address stream read to its end; never after Stop.
 bool StoredWhole(const Reception& r, int64_t total) {
     if (appState.stopRequested.load() || !r.allStored) return false;
-    return r.showResult ? r.meter.done == total : r.reader->lastResult == 0;
+    return r.showResult ? r.meter.progress.bytesDone == total : r.reader->lastResult == 0;
+}
+
+// The report of a batch's end, for the face; text as the status line shows it.
+BatchReport Report(const Reception& r, BatchEnd end, BatchReason reason, std::wstring text) {
+    BatchReport report;
+    report.sent = false;
+    report.end = end;
+    report.reason = reason;
+    report.peer = r.peer;
+    report.progress = r.meter.progress;
+    report.text = std::move(text);
+    return report;
 }
 
 // Shows the result of a batch. A batch not stored whole says why on the line after
@@ -346,12 +355,14 @@ void ShowResult(Reception& r, int64_t total, bool whole) {
     bool stopped = appState.stopRequested.load();
     if (whole) {
         if (total == 0) ShowProgress(r.meter, 100);
-        ShowStatusText(r.window, IDS_RECEIVING_COMPLETE);
+        ShowStatusText(IDS_RECEIVING_COMPLETE);
+        TheFace().BatchEnded(Report(r, BATCH_WHOLE, REASON_NONE, LoadResString(IDS_RECEIVING_COMPLETE)));
         return;
     }
     std::wstring text = LoadResString(IDS_NOT_ALL_RECEIVED) + L"\n" + ReasonLine(r, total, stopped);
     std::fprintf(stderr, "Pelican Courier: %ls\n", text.c_str());
-    if (!stopped) SetDlgItemTextW(r.window, IDC_STATUS, text.c_str());
+    if (!stopped) TheFace().ShowStatus(text);
+    TheFace().BatchEnded(Report(r, BATCH_SHORT, stopped ? REASON_STOPPED : REASON_NOT_STORED, text));
 }
 
 // A batch larger than the store's free space is refused before anything is written;
@@ -363,27 +374,25 @@ bool FitsFreeSpace(const Reception& r, int64_t total) {
     std::wstring text = FormatText(LoadResString(IDS_NO_FREE_SPACE).c_str(), static_cast<long long>(total),
                                    static_cast<long long>(available));
     std::fprintf(stderr, "Pelican Courier: %ls\n", text.c_str());
-    SetDlgItemTextW(r.window, IDC_STATUS, text.c_str());
+    TheFace().ShowStatus(text);
+    TheFace().BatchEnded(Report(r, BATCH_REFUSED, REASON_NO_FREE_SPACE, text));
     return false;
 }
 
 }  // namespace
 
-DWORD ListenThread(LPVOID) {
-    HWND window = appState.mainWindow.load();
-    ShowStatusText(window, IDS_SERVER_STARTING);
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
-        ShowError(FormatText(L"WSAStart error %d\n", WSAGetLastError()));
-        ShowStatusText(window, IDS_CANNOT_START_SERVER);
-        return 0;
-    }
+// One accepted connection's stream; parameter: its AcceptedConnection, taken over.
+DWORD ReceiveConnection(LPVOID parameter);
+
+SOCKET OpenListener(int* error, ListenStep* failedStep) {
+    ListenStep ignored;
+    if (failedStep == nullptr) failedStep = &ignored;
+    *error = 0;
+    *failedStep = LISTEN_SOCKET;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET) {
-        int error = WSAGetLastError();
-        ShowError(FormatText(LoadResString(IDS_LISTEN_SOCKET_ERROR).c_str(), error));
-        ShowStatusText(window, IDS_CANNOT_START_SERVER);
-        return 0;
+        *error = WSAGetLastError();
+        return INVALID_SOCKET;
     }
     // A restarted instance may bind at once, while connections of the last one linger.
     int reuse = 1;
@@ -392,21 +401,49 @@ DWORD ListenThread(LPVOID) {
     address.sin_family = AF_INET;
     address.sin_port = htons(TRANSFER_PORT);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    *failedStep = LISTEN_BIND;
     if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
-        int error = WSAGetLastError();
+        *error = WSAGetLastError();
         closesocket(listener);
-        ShowError(FormatText(L"Error bind %d\n", error));
-        ShowStatusText(window, IDS_CANNOT_START_SERVER);
-        return 0;
+        return INVALID_SOCKET;
     }
+    *failedStep = LISTEN_LISTEN;
     if (listen(listener, LISTEN_BACKLOG) == SOCKET_ERROR) {
-        int error = WSAGetLastError();
+        *error = WSAGetLastError();
         closesocket(listener);
-        ShowError(FormatText(L"Error listen %d\n", error));
-        ShowStatusText(window, IDS_CANNOT_START_SERVER);
+        return INVALID_SOCKET;
+    }
+    return listener;
+}
+
+DWORD ListenThread(LPVOID) {
+    ShowStatusText(IDS_SERVER_STARTING);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        ShowError(FormatText(L"WSAStart error %d\n", WSAGetLastError()));
+        ShowStatusText(IDS_CANNOT_START_SERVER);
+        appState.listenerSettled.store(true);
         return 0;
     }
-    ShowStatusText(window, IDS_SERVER_RUNNING);
+    int error = 0;
+    ListenStep failed;
+    SOCKET listener = OpenListener(&error, &failed);
+    if (listener == INVALID_SOCKET) {
+        std::wstring text = failed == LISTEN_SOCKET ? FormatText(LoadResString(IDS_LISTEN_SOCKET_ERROR).c_str(), error)
+                            : failed == LISTEN_BIND ? FormatText(L"Error bind %d\n", error)
+                                                    : FormatText(L"Error listen %d\n", error);
+        ShowError(text);
+        ShowStatusText(IDS_CANNOT_START_SERVER);
+        appState.listenerSettled.store(true);
+        return 0;
+    }
+    ShowStatusText(IDS_SERVER_RUNNING);
+    appState.listenerSettled.store(true);
+    return AcceptThread(reinterpret_cast<LPVOID>(listener));
+}
+
+DWORD AcceptThread(LPVOID parameter) {
+    SOCKET listener = reinterpret_cast<SOCKET>(parameter);
     for (;;) {
         SOCKADDR_IN source{};
         int sourceLength = sizeof source;
@@ -427,8 +464,10 @@ DWORD ListenThread(LPVOID) {
             AbortSocket(connection);  // turned away: a reset, as every end but a batch stored whole
             continue;
         }
-        HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection, reinterpret_cast<LPVOID>(connection), 0, nullptr);
+        auto* accepted = new AcceptedConnection{connection, source.sin_addr};
+        HANDLE thread = CreateThread(nullptr, 0, ReceiveConnection, accepted, 0, nullptr);
         if (thread == nullptr) {
+            delete accepted;
             LeaveWaiting(connection);
             AbortSocket(connection);
         } else {
@@ -438,8 +477,9 @@ DWORD ListenThread(LPVOID) {
     return 0;
 }
 
-DWORD ReceiveConnection(LPVOID acceptedSocket) {
-    SOCKET connection = reinterpret_cast<SOCKET>(acceptedSocket);
+DWORD ReceiveConnection(LPVOID parameter) {
+    std::unique_ptr<AcceptedConnection> accepted(static_cast<AcceptedConnection*>(parameter));
+    SOCKET connection = accepted->socket;
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     // The opening header is read before anything is shared: a connection that closes
     // without a byte (a port probe), fails, has not sent its opening header within a
@@ -466,12 +506,15 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
         return 0;
     }
     Reception r;
-    r.window = appState.mainWindow.load();
+    char peer[16];
+    inet_ntoa_r(accepted->source, peer);
+    r.peer = peer;
     r.reader = std::move(reader);
-    r.storePath = StorePathOf(r.window);
+    r.storePath = TheFace().StorePath();
     if (r.storePath.empty()) {
         appState.receiving.store(false);
         EndReception(connection, false);
+        TheFace().BatchEnded(Report(r, BATCH_REFUSED, REASON_NO_STORE_PATH, LoadResString(IDS_SET_STORE_PATH)));
         ShowReceiverError(IDS_SET_STORE_PATH);
         return 0;
     }
@@ -483,12 +526,13 @@ DWORD ReceiveConnection(LPVOID acceptedSocket) {
         AbortSharedSocket(appState.receiveSocket);
     }
     SetSendEnabled(false);
-    ShowStatusText(r.window, IDS_RECEIVING);
-    SendMessageW(GetDlgItem(r.window, IDC_PROGRESS), PBM_SETPOS, 0, 0);
+    ShowStatusText(IDS_RECEIVING);
+    TheFace().ShowPercent(0);
 
     OpeningHeader header = ParseOpeningHeader(block, end == BLOCK_CLOSED);
     if (header.version != STREAM_VERSION) {
-        SetDlgItemTextW(r.window, IDC_STATUS, L"");
+        TheFace().ShowStatus(std::wstring());
+        TheFace().BatchEnded(Report(r, BATCH_REFUSED, REASON_OLD_VERSION, LoadResString(IDS_OLD_VERSION)));
         // Send enabled before the receiver is free: the next stream's disabling must
         // come after it.
         EnableSendUnlessSending();

@@ -9,11 +9,12 @@ DWORD ListenThread(LPVOID unused);
 // The listening socket on TCP port 2904 of every address; INVALID_SOCKET when it cannot
 // be had, with *error the system's error number (WSAEADDRINUSE: another program
 // listens there).
-SOCKET OpenListener(int* error);
+// failedStep, when given, says which step failed.
+enum ListenStep { LISTEN_SOCKET, LISTEN_BIND, LISTEN_LISTEN };
+SOCKET OpenListener(int* error, ListenStep* failedStep = nullptr);
 // Accepts on listener (a SOCKET) until it is closed, each connection on a thread of its
 // own running ReceiveConnection.
 DWORD AcceptThread(LPVOID listener);
-DWORD ReceiveConnection(LPVOID acceptedSocket);
 
 // For the program's end (Exit, or a signal that ends it like Exit): breaks off the
 // stream being stored (its sender sees a reset) and turns new ones away, then waits up

@@ -1,5 +1,6 @@
 // The sender: has the selection analysed into a send list and sends it as one batch to
-// the address in the main window's "Recepient IP:" box.
+// the recipient the face gives (the main window's "Recepient IP:" box, or the command
+// line's --to).
 //
 // The stream is byte for byte the one of the protocol; only the work is arranged for
 // speed: the headers and the contents of small files are gathered into large pieces,
@@ -27,15 +28,14 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/face.h"
 #include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
-#include "platform/commctrl.h"
 #include "platform/pm.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
-#include "selection/analysis.h"
 #include "transfer/piece_pipeline.h"
 #include "transfer/read_ahead.h"
 #include "transfer/transfer_rate.h"
@@ -72,6 +72,9 @@ struct Outgoing {
     int64_t content = 0;  // of the gathered bytes, how many are file content
     TransferMeter meter;
     bool failed = false;
+    int error = 0;  // the failed send's error (WSAECONNRESET: the receiver reset the connection)
+    int64_t fileSize = 0;  // of the file last sent or left out
+    int64_t leftOut = 0;   // files that could not be opened or sized
 };
 
 void StartOutgoing(Outgoing& out, SOCKET s) {
@@ -80,8 +83,16 @@ void StartOutgoing(Outgoing& out, SOCKET s) {
     out.buffer = out.first.get();
 }
 
-// After a failed send the rest fails at once: the connection is gone.
-bool SendPiece(SOCKET s, const char* data, int size) { return send(s, data, size, 0) != SOCKET_ERROR; }
+// After a failed send the rest fails at once: the connection is gone. The first
+// failure's error is kept for the batch's report.
+std::atomic<int> firstSendError{0};
+
+bool SendPiece(SOCKET s, const char* data, int size) {
+    if (send(s, data, size, 0) != SOCKET_ERROR) return true;
+    int none = 0;
+    firstSendError.compare_exchange_strong(none, WSAGetLastError());
+    return false;
+}
 
 // Hands the gathered bytes on to be sent and counts the content among them. more: the
 // batch goes on after them.
@@ -140,6 +151,7 @@ enum FileOutcome { FILE_SENT, FILE_LEFT_OUT, BATCH_ENDS };
 // is let go as soon as it is gathered: emptying a string keeps its room, so a batch of
 // many small files would otherwise hold every one of them until its end.
 FileOutcome SendPrepared(Outgoing& out, const FileEntry& entry, PreparedFile& file) {
+    out.fileSize = file.size;
     if (file.size < 0 || !file.opened) return FILE_LEFT_OUT;
     std::string content;
     content.swap(file.content);
@@ -191,12 +203,14 @@ FileOutcome SendFile(Outgoing& out, const FileEntry& entry) {
     // be opened (or is a directory now) is left out like one whose size cannot be read.
     HANDLE file =
         CreateFileA(entry.localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    out.fileSize = -1;
     if (file == INVALID_HANDLE_VALUE) return FILE_LEFT_OUT;
     LONGLONG size = 0;
     if (!GetFileSizeEx(file, &size) || size < 0) {
         CloseHandle(file);
         return FILE_LEFT_OUT;
     }
+    out.fileSize = size;
     if (!Gather(out, FileRecordHeader(size, LocalToUtf8(entry.fileName), LocalToUtf8(entry.relativeDirectory)))) {
         CloseHandle(file);
         return BATCH_ENDS;
@@ -228,7 +242,7 @@ bool SendBatch(Outgoing& out, const SendList& list) {
         Gather(out, DirectoryRecord(LocalToUtf8(ReplaceAll("\\", "/", directory))));
     }
     // The rate counts file content only, from the first file record on.
-    StartMeter(out.meter, out.meter.window, IDS_SENDING_RATE, list.totalBytes, 0);
+    StartMeter(out.meter, IDS_SENDING_RATE, list.totalBytes, int64_t(list.files.size()), 0);
     bool whole = true;
     // Without read workers every file is read straight into the piece being gathered:
     // no copy of its own, nothing held for it.
@@ -244,7 +258,11 @@ bool SendBatch(Outgoing& out, const SendList& list) {
         } else {
             outcome = SendFile(out, entry);
         }
-        if (outcome == FILE_LEFT_OUT) whole = false;
+        CountFile(out.meter, true, entry.localPath, out.fileSize, outcome == FILE_SENT);
+        if (outcome == FILE_LEFT_OUT) {
+            whole = false;
+            ++out.leftOut;
+        }
         if (outcome == BATCH_ENDS) {
             whole = false;
             break;
@@ -314,21 +332,23 @@ SOCKET OpenSendingSocket() {
     return s;
 }
 
-std::string RecipientText(HWND window) { return Narrow(AddressBoxText(window, IDC_RECIPIENT)); }
-
 // The last byte handed to the system is not the last byte stored: the batch has arrived
 // once the receiver, having read to the end of the stream, closes the connection in
 // order. The sending side is shut down so that the receiver sees the stream's end;
 // whatever it sends meanwhile is read and dropped. Stop closes the socket, which ends
-// the wait at once. false when the connection broke instead of being closed in order (a
+// the wait at once. Anything but CLOSED_IN_ORDER when the connection broke instead (a
 // receiver that did not store the whole batch resets it), or when the receiver has not
 // closed within transferTuning.receiverCloseWaitMs of the last byte's arrival: once it
 // has taken our end of the stream, nothing else ever ends this wait. Until then bytes
 // are still on their way (megabytes in the two systems' buffers, which a slow link takes
 // long to carry) and the connection's own limit (TCP_USER_TIMEOUT) watches them, so the
 // time counts from the moment the receiver's system has acknowledged everything.
-bool AwaitReceiverClose(SOCKET s) {
-    if (shutdown(s, SD_SEND) == SOCKET_ERROR) return false;
+enum CloseOutcome { CLOSED_IN_ORDER, CLOSE_RESET, CLOSE_BROKEN, CLOSE_NEVER };
+
+CloseOutcome BrokenBy(int error) { return error == WSAECONNRESET ? CLOSE_RESET : CLOSE_BROKEN; }
+
+CloseOutcome AwaitReceiverClose(SOCKET s) {
+    if (shutdown(s, SD_SEND) == SOCKET_ERROR) return BrokenBy(WSAGetLastError());
     // The wait is for the socket to become readable, not a receive with a limit of its
     // own: such a receive's running out could not be told from the connection's time-out,
     // which it would have taken. While bytes are pending, it looks again every
@@ -338,35 +358,57 @@ bool AwaitReceiverClose(SOCKET s) {
     char dropped[512];
     for (;;) {
         int pending = PendingSendBytes(s);
-        if (pending == SOCKET_ERROR) return false;  // broke with bytes on their way, or Stop closed it
+        // Broke with bytes on their way, or Stop closed it.
+        if (pending == SOCKET_ERROR) return BrokenBy(WSAGetLastError());
         if (pending > 0) start = GetTickCount();
         DWORD waited = GetTickCount() - start;
-        if (waited >= limit) return false;
+        if (waited >= limit) return CLOSE_NEVER;
         int ready = WaitReadable(s, pending > 0 ? STOP_CHECK_MS : limit - waited);
-        if (ready == SOCKET_ERROR) return false;
+        if (ready == SOCKET_ERROR) return BrokenBy(WSAGetLastError());
         if (ready == 0) continue;
         int got = recv(s, dropped, int(sizeof dropped), 0);
-        if (got == 0) return true;
-        if (got == SOCKET_ERROR) return false;
+        if (got == 0) return CLOSED_IN_ORDER;
+        if (got == SOCKET_ERROR) return BrokenBy(WSAGetLastError());
     }
 }
 
 // Ends the batch, on every way out: Send switched back on when the batch had switched it
 // off, the connection closed (unless Stop took it first), unattended mode released, and
-// the batch released last, so that the next batch's switching off comes after this
-// switching on.
-void EndBatch(bool sendWasDisabled) {
+// the batch released, so that the next batch's switching off comes after this switching
+// on; then the face learns how it ended (the window's box, if any, comes now, so that a
+// box waiting for the user holds nothing up).
+void EndBatch(bool sendWasDisabled, const BatchReport& report) {
     if (sendWasDisabled) SetSendEnabled(true);
     CloseSharedSocket(appState.sendSocket);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
     ReleaseBatch();
+    TheFace().BatchEnded(report);
 }
 
-// The box comes once the batch is over, so that a box waiting for the user holds
-// nothing up.
-void EndBatchWithError(const std::wstring& text) {
-    EndBatch(true);
-    ShowError(text);
+BatchReport Report(const std::string& recipient, BatchEnd end, BatchReason reason, int error = 0,
+                   std::wstring text = std::wstring()) {
+    BatchReport report;
+    report.sent = true;
+    report.end = end;
+    report.reason = reason;
+    report.error = error;
+    report.peer = recipient;
+    report.text = std::move(text);
+    return report;
+}
+
+// Why a batch that had its connection did not arrive whole.
+BatchReason ShortReason(const Outgoing& out, bool listWhole, CloseOutcome close, int* error) {
+    *error = 0;
+    if (appState.stopRequested.load()) return REASON_STOPPED;
+    if (out.failed || close == CLOSE_RESET || close == CLOSE_BROKEN) {
+        *error = out.failed ? firstSendError.load() : 0;
+        bool reset = out.failed ? *error == WSAECONNRESET : close == CLOSE_RESET;
+        return reset ? REASON_RECEIVER_RESET : REASON_BROKEN;
+    }
+    if (close == CLOSE_NEVER) return REASON_NO_CLOSE;
+    if (out.leftOut > 0 || !listWhole) return REASON_LEFT_OUT;
+    return REASON_FILE_SHRANK;
 }
 
 }  // namespace
@@ -391,38 +433,48 @@ bool AwaitSendEnd(DWORD milliseconds) {
     return batchEnded.wait_for(held, std::chrono::milliseconds(milliseconds), [] { return !appState.sending.load(); });
 }
 
+bool SendPaths(std::vector<std::string> paths) {
+    if (appState.sending.exchange(true)) return false;
+    SendThread(new std::vector<std::string>(std::move(paths)));
+    return true;
+}
+
 // parameter: the selection to send (a std::vector<std::string> from StartSend, owned
 // by this thread from here on).
 DWORD SendThread(LPVOID parameter) {
     std::unique_ptr<std::vector<std::string>> selection(static_cast<std::vector<std::string>*>(parameter));
-    HWND window = appState.mainWindow.load();
-    ShowStatusText(window, IDS_PREPARING);
+    Face& face = TheFace();
+    ShowStatusText(IDS_PREPARING);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     appState.stopRequested.store(false);
     appState.sendList = SendList();
+    firstSendError.store(0);
+    std::string recipient;
 
     // Paths the analysis had to leave out (too long to be sent) make the batch short.
     bool listWhole = true;
     std::shared_ptr<SendList> list =
-        RunAnalysis(window, selection ? std::move(*selection) : std::vector<std::string>(), &listWhole);
+        face.Analyse(selection ? std::move(*selection) : std::vector<std::string>(), &listWhole);
     if (!list || appState.stopRequested.load()) {
         // Cancelled: "Preparing..." stays, nothing is sent, Send was never switched off.
-        EndBatch(false);
+        EndBatch(false, Report(recipient, BATCH_CANCELLED, REASON_STOPPED));
         return 0;
     }
     appState.sendList = std::move(*list);
     SetSendEnabled(false);
     const SendList& sendList = appState.sendList;
     if (sendList.directories.empty() && sendList.files.empty()) {
-        EndBatchWithError(LoadResString(IDS_CHOOSE_FILES_FIRST));
+        EndBatch(true, Report(recipient, BATCH_NOT_CONNECTED, REASON_NOTHING_CHOSEN, 0,
+                              LoadResString(IDS_CHOOSE_FILES_FIRST)));
         return 0;
     }
 
-    ShowStatusText(window, IDS_CONNECTING);
+    ShowStatusText(IDS_CONNECTING);
     SOCKET s = OpenSendingSocket();
     if (s == INVALID_SOCKET) {
         int error = WSAGetLastError();
-        EndBatchWithError(FormatText(LoadResString(IDS_SOCKET_ERROR).c_str(), error));
+        EndBatch(true, Report(recipient, BATCH_NOT_CONNECTED, REASON_NO_SOCKET, error,
+                              FormatText(LoadResString(IDS_SOCKET_ERROR).c_str(), error)));
         return 0;
     }
     appState.sendSocket.store(s);
@@ -430,45 +482,53 @@ DWORD SendThread(LPVOID parameter) {
     // found no socket to close, and is seen here; one that comes later closes this one,
     // which breaks the connect and every wait after it.
     if (appState.stopRequested.load()) {
-        EndBatch(true);
+        EndBatch(true, Report(recipient, BATCH_NOT_CONNECTED, REASON_STOPPED));
         return 0;
     }
-    std::string recipient = RecipientText(window);
+    recipient = face.Recipient();
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(TRANSFER_PORT);
     switch (RecipientAddress(recipient, address.sin_addr)) {
         case ADDRESS_FOUND: break;
         case ADDRESS_NOT_FOUND:
-            EndBatchWithError(FormatText(L"Invalid address %ls\n", Widen(recipient).c_str()));
+            EndBatch(true, Report(recipient, BATCH_NOT_CONNECTED, REASON_BAD_ADDRESS, 0,
+                                  FormatText(L"Invalid address %ls\n", Widen(recipient).c_str())));
             return 0;
-        case ADDRESS_STOPPED: EndBatch(true); return 0;
+        case ADDRESS_STOPPED: EndBatch(true, Report(recipient, BATCH_NOT_CONNECTED, REASON_STOPPED)); return 0;
     }
     if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
         int error = WSAGetLastError();
         if (appState.stopRequested.load()) {
-            EndBatch(true);
+            EndBatch(true, Report(recipient, BATCH_NOT_CONNECTED, REASON_STOPPED));
         } else {
-            EndBatchWithError(FormatText(L"Connect error %d\n", error));
+            EndBatch(true, Report(recipient, BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, error,
+                                  FormatText(L"Connect error %d\n", error)));
         }
         return 0;
     }
 
-    SendMessageW(GetDlgItem(window, IDC_PROGRESS), PBM_SETPOS, 0, 0);
-    ShowStatusText(window, IDS_SENDING);
+    face.ShowPercent(0);
+    ShowStatusText(IDS_SENDING);
     Outgoing out;
-    out.meter.window = window;
     StartOutgoing(out, s);
     bool whole = SendBatch(out, sendList) && listWhole;
-    bool arrived = !out.failed && !appState.stopRequested.load() && AwaitReceiverClose(s);
-    if (!appState.stopRequested.load()) {
-        if (whole && arrived && out.meter.done == sendList.totalBytes) {
-            if (sendList.totalBytes == 0) ShowProgress(out.meter, 100);
-            ShowStatusText(window, IDS_TRANSFER_COMPLETE);
-        } else {
-            ShowStatusText(window, IDS_NOT_ALL_SENT);
-        }
+    CloseOutcome close = CLOSE_BROKEN;
+    if (!out.failed && !appState.stopRequested.load()) close = AwaitReceiverClose(s);
+    BatchReport report = Report(recipient, BATCH_WHOLE, REASON_NONE);
+    if (whole && close == CLOSED_IN_ORDER && out.meter.progress.bytesDone == sendList.totalBytes &&
+        !appState.stopRequested.load()) {
+        if (sendList.totalBytes == 0) ShowProgress(out.meter, 100);
+        report.text = LoadResString(IDS_TRANSFER_COMPLETE);
+    } else {
+        report.end = BATCH_SHORT;
+        report.reason = ShortReason(out, listWhole, close, &report.error);
+        // After Stop the status line keeps "Canceled.".
+        if (!appState.stopRequested.load()) report.text = LoadResString(IDS_NOT_ALL_SENT);
     }
-    EndBatch(true);
+    if (!report.text.empty()) face.ShowStatus(report.text);
+    report.progress = out.meter.progress;
+    report.filesLeftOut = out.leftOut;
+    EndBatch(true, report);
     return 0;
 }

@@ -4,9 +4,7 @@
 #include <string>
 
 #include "core/user_messages.h"
-#include "platform/commctrl.h"
 #include "platform/winbase.h"
-#include "resources/resource_ids.h"
 
 namespace {
 
@@ -30,31 +28,38 @@ int32_t RateKbPerSec(int64_t done, DWORD start, DWORD now) {
     return int32_t((done / 1024) / seconds);
 }
 
-void StartMeter(TransferMeter& meter, HWND window, UINT rateTextId, int64_t total, int shownPercent) {
-    meter.window = window;
+void StartMeter(TransferMeter& meter, UINT rateTextId, int64_t total, int64_t filesTotal, int shownPercent) {
     meter.rateTextId = rateTextId;
-    meter.total = total;
-    meter.done = 0;
-    meter.start = meter.last = GetTickCount();
+    meter.progress = TransferProgress();
+    meter.progress.bytesTotal = total;
+    meter.progress.filesTotal = filesTotal;
+    meter.progress.startTick = meter.last = GetTickCount();
     meter.shownPercent = shownPercent;
 }
 
 void ShowProgress(TransferMeter& meter, int percent) {
     if (percent < 0 || percent == meter.shownPercent) return;
     meter.shownPercent = percent;
-    SendMessageW(GetDlgItem(meter.window, IDC_PROGRESS), PBM_SETPOS, WPARAM(percent), 0);
+    TheFace().ShowPercent(percent);
 }
 
 void CountBytes(TransferMeter& meter, int64_t bytes) {
-    meter.done += bytes;
-    ShowProgress(meter, ProgressPercent(meter.done, meter.total));
+    TransferProgress& progress = meter.progress;
+    progress.bytesDone += bytes;
+    ShowProgress(meter, ProgressPercent(progress.bytesDone, progress.bytesTotal));
+    TheFace().ShowProgress(progress);
     DWORD now = GetTickCount();
     if (DWORD(now - meter.last) > RATE_INTERVAL_MS) {
         meter.last = now;
-        std::wstring text =
-            FormatText(LoadResString(meter.rateTextId).c_str(), int(RateKbPerSec(meter.done, meter.start, now)));
-        SetDlgItemTextW(meter.window, IDC_STATUS, text.c_str());
+        int rate = int(RateKbPerSec(progress.bytesDone, progress.startTick, now));
+        TheFace().ShowStatus(FormatText(LoadResString(meter.rateTextId).c_str(), rate));
     }
 }
 
-void ShowStatusText(HWND window, UINT textId) { SetDlgItemTextW(window, IDC_STATUS, LoadResString(textId).c_str()); }
+void CountFile(TransferMeter& meter, bool sent, const std::string& name, int64_t size, bool whole) {
+    if (whole) ++meter.progress.filesDone;
+    TheFace().FileDone(sent, name, size, whole);
+    TheFace().ShowProgress(meter.progress);
+}
+
+void ShowStatusText(UINT textId) { TheFace().ShowStatus(LoadResString(textId)); }

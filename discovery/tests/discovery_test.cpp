@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         // Most tests here answer one peer several times in a row.
         answerTuning.sourceIntervalMs = 0;
-        MainWindow();
+        UseRecordingFace();
         ClearBoxes();
         // Written before the first receiver starts, as the program writes it, and never again.
         if (appState.runId != OWN_RUN_ID) appState.runId = OWN_RUN_ID;
@@ -69,7 +69,6 @@ protected:
         StopDiscovery();
         platform_testing::SetFaultHook(nullptr);
         platform_testing::ClearTestAdapters();
-        appState.mainDialog.store(MainWindow());
     }
     std::string Start(const std::vector<TestAdapter>& adapters) {
         platform_testing::SetTestAdapters(adapters);
@@ -195,11 +194,10 @@ TEST_F(Discovery, SendsTheDatagramToTheGroupFromPort2904) {
 TEST_F(Discovery, SendsTheStartsNotifyOnceTheReceiverListens) {
     SOCKET member = JoinGroup(300);
     ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
-    SetControlText(IDC_STATUS, L"Server starting");
+    appState.listenerSettled.store(false);
     HANDLE thread = CreateThread(nullptr, 0, NotifyWhenListeningThread, nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     CloseHandle(thread);
-    // The user-interface thread runs meanwhile, so the thread can read the status line.
     std::string early;
     std::atomic<bool> heard{false};
     std::thread listen([&] {
@@ -209,7 +207,7 @@ TEST_F(Discovery, SendsTheStartsNotifyOnceTheReceiverListens) {
     PumpUntil([&] { return heard.load(); });
     listen.join();
     EXPECT_EQ(early, "");
-    SetControlText(IDC_STATUS, L"Server running");
+    appState.listenerSettled.store(true);
     std::string datagram;
     heard = false;
     std::thread wait([&] {
@@ -222,7 +220,6 @@ TEST_F(Discovery, SendsTheStartsNotifyOnceTheReceiverListens) {
     wait.join();
     EXPECT_EQ(datagram, " PelicanCourier         notify000000000000815");
     closesocket(member);
-    SetControlText(IDC_STATUS, L"");
 }
 
 // A receiver acts on a peer's datagram in the order datagrams come. After each datagram
@@ -261,19 +258,16 @@ TEST_F(Discovery, FillsTheRecipientBoxAndAnnouncesBack) {
         const char* title;
         const wchar_t* boxBefore;
         const char* message;
-        bool selectionOpen;  // another dialog is the one in mainDialog
         const wchar_t* boxAfter;
     } cases[] = {
-        {"notify fills an empty box", L"", "notify", false, L"127.0.0.5"},
-        {"notify keeps an address", L"10.9.9.9", "notify", false, L"10.9.9.9"},
-        {"request replaces an address", L"10.9.9.9", "request", false, L"127.0.0.5"},
-        {"notify while the selection dialog is open", L"", "notify", true, L"127.0.0.5"},
+        {"notify fills an empty box", L"", "notify", L"127.0.0.5"},
+        {"notify keeps an address", L"10.9.9.9", "notify", L"10.9.9.9"},
+        {"request replaces an address", L"10.9.9.9", "request", L"127.0.0.5"},
     };
     size_t announcements = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         SetControlText(IDC_RECIPIENT, c.boxBefore);
-        appState.mainDialog.store(c.selectionOpen ? nullptr : MainWindow());
         SendFromPeer("127.0.0.5", Datagram("PelicanCourier", c.message, PEER_ID));
         ASSERT_TRUE(listener.WaitFor(++announcements));
         EXPECT_EQ(listener.Streams().back(), ANNOUNCEMENT);

@@ -91,7 +91,7 @@ protected:
                         Shell("ip -n " + p.netns + " route add " + SHARED_ADDRESS + "/32 dev " + p.far))
                 << p.netns;
         }
-        MainWindow();
+        UseRecordingFace();
         ClearBoxes();
         if (appState.runId != 815) appState.runId = 815;
         SetControlText(IDC_OWN_IP, Widen(SHARED_ADDRESS));

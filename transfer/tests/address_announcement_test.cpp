@@ -7,7 +7,7 @@
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "transfer/address_announcement.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 
 using namespace transfer_test;
 
@@ -16,7 +16,7 @@ namespace {
 class AddressAnnouncement : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainWindow();
+        UseRecordingFace();
         ClearBoxes();
     }
     void TearDown() override { platform_testing::SetFaultHook(nullptr); }

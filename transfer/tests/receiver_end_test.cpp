@@ -20,7 +20,7 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/receiver.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 #include "transfer/tests/support/tuning_override.h"
 
 #include "transfer/tests/support/raw_peer.h"

@@ -19,7 +19,7 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/receiver.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 #include "transfer/tests/support/tuning_override.h"
 #include "transfer/waiting_connections.h"
 
@@ -814,12 +814,11 @@ TEST_F(Receiver, ShowsOneErrorBoxForAFloodOfRefusedStreams) {
     std::vector<std::wstring> shown;
     std::atomic<bool> boxUp{false};
     std::atomic<int> closed{0};
-    platform_testing::SetMessageBoxAnswerer([&](HWND, const std::wstring& text, const std::wstring&, UINT) {
+    test_face::WhileABoxIsUp([&](const std::wstring& text) {
         shown.push_back(text);
         boxUp.store(true);
         // The user looks at the box while the flood goes on.
-        platform_testing::PumpUntil([&] { return closed.load() == FLOOD; }, 30000);
-        return IDOK;
+        test_face::WaitUntil([&] { return closed.load() == FLOOD; }, 30000);
     });
     testing::internal::CaptureStderr();
     std::thread peer([&] {

@@ -16,7 +16,7 @@
 #include "transfer/sender.h"
 #include "transfer/tests/support/bent_calls.h"
 #include "transfer/tests/support/file_streams.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 #include "transfer/tests/support/tuning_override.h"
 
 using namespace transfer_test;

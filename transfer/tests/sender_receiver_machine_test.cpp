@@ -20,7 +20,7 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/receiver.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 
 using namespace transfer_test;
 namespace fs = std::filesystem;
@@ -94,10 +94,9 @@ protected:
         ClearBoxes();
         platform_testing::SetUnattendedModeHook([this](bool on) {
             if (on) return;
-            WCHAR text[100];
-            int length = GetDlgItemTextW(MainWindow(), IDC_STATUS, text, 100);
+            std::wstring text = ControlText(IDC_STATUS);
             std::lock_guard<std::mutex> held(lock);
-            releases.push_back(Release{appState.receiving.load(), std::wstring(text, size_t(length))});
+            releases.push_back(Release{appState.receiving.load(), text});
         });
     }
 

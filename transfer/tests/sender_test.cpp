@@ -18,7 +18,7 @@
 #include "transfer/sender.h"
 #include "transfer/tests/support/file_streams.h"
 #include "transfer/tests/support/raw_peer.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 #include "transfer/tests/support/tuning_override.h"
 
 using namespace transfer_test;
@@ -338,13 +338,10 @@ TEST_F(Sender, ReportsARecipientThatCannotBeFoundOrReached) {
 TEST_F(Sender, CancelInTheAnalysisSendsNothingAndLeavesTheNextBatchWhole) {
     WriteWholeFile(files.path / "first", "first");
     WriteWholeFile(files.path / "second", "second");
-    platform_testing::SetDialogHook([](HWND dialog, WORD templateId) {
-        if (templateId == IDD_ANALYSIS) SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    });
+    test_face::CancelNextAnalysis();
     SendNothing({(files.path / "first").string()}, 0);
     EXPECT_EQ(ControlText(IDC_STATUS), L"Preparing...");
     EXPECT_TRUE(Boxes().empty());
-    platform_testing::SetDialogHook(nullptr);
     // The first connection the peer sees is the next batch's, with none of the first.
     EXPECT_EQ(Send({files.path / "second"}, COMPLETE),
               "Version:3.0\nTotal:6\n\nType:file\nSize:6\nName:second\nDirectory:/\n\nsecond");
@@ -352,10 +349,7 @@ TEST_F(Sender, CancelInTheAnalysisSendsNothingAndLeavesTheNextBatchWhole) {
 
 TEST_F(Sender, StopBreaksOffALargeSend) {
     WriteWholeFile(files.path / "big", std::string(64 * 1024 * 1024, 'b'));
-    std::atomic<int> analyses{0};
-    platform_testing::SetDialogHook([&](HWND, WORD templateId) {
-        if (templateId == IDD_ANALYSIS) ++analyses;
-    });
+    int analyses = test_face::AnalysesRun();
     std::atomic<bool> stopped{false};
     std::thread peer([&] {
         // Accepts and reads nothing, so the sender blocks in a send.
@@ -373,7 +367,7 @@ TEST_F(Sender, StopBreaksOffALargeSend) {
     stopped.store(true);
     peer.join();
     ASSERT_TRUE(ended);
-    EXPECT_EQ(analyses.load(), 1);
+    EXPECT_EQ(test_face::AnalysesRun() - analyses, 1);
     EXPECT_EQ(ControlText(IDC_STATUS), L"Canceled.");
     EXPECT_TRUE(ControlEnabled(IDC_SEND));
     EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);

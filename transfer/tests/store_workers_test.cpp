@@ -16,7 +16,7 @@
 #include "core/shared_thread.h"
 #include "platform/testing.h"
 
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 #include "transfer/tests/support/tuning_override.h"
 
 using namespace transfer_test;

@@ -6,7 +6,7 @@
 
 #include "platform/winbase.h"
 #include "transfer/stream_floor.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 #include "transfer/tests/support/tuning_override.h"
 
 using transfer_test::TuningOverride;

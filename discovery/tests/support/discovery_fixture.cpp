@@ -13,81 +13,32 @@
 #include "discovery/discovery.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
-#include "resources/resource_ids.h"
+#include "tests/support/recording_face.h"
 
 namespace fs = std::filesystem;
 
 namespace discovery_test {
-namespace {
-
-const DialogItemTemplate windowItems[] = {
-    {IDC_OWN_IP, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 7, 127, 14, 0},
-    {IDC_RECIPIENT, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 30, 127, 14, 0},
-    {IDC_STATUS, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE, L"", 7, 50, 147, 8, 0},
-};
-const DLGTEMPLATE windowTemplate = {
-    IDD_MAIN,
-    WS_POPUP | WS_CAPTION,
-    L"Pelican Courier test",
-    161,
-    80,
-    L"MS Shell Dlg",
-    8,
-    windowItems,
-    int(sizeof windowItems / sizeof windowItems[0]),
-};
-
-// As the main dialog does, it sends the "notify" it is asked for.
-INT_PTR WindowProc(HWND, UINT message, WPARAM, LPARAM) {
-    if (message == WM_NOTIFY_PEERS) SendDiscovery("notify");
-    return message == WM_INITDIALOG || message == WM_NOTIFY_PEERS ? TRUE : 0;
-}
-
-HWND window = nullptr;
-std::mutex boxesLock;
-std::vector<std::wstring> boxes;
-std::function<void()> whileUp;  // user-interface thread only
-
-}  // namespace
-
-HWND MainWindow() {
-    if (window != nullptr) return window;
+void UseRecordingFace() {
     appState.instance = &programResources;
-    window = CreateDialogIndirectParamW(&programResources, &windowTemplate, nullptr, WindowProc, 0);
-    appState.mainWindow.store(window);
-    appState.mainDialog.store(window);
-    platform_testing::SetMessageBoxAnswerer([](HWND, const std::wstring& text, const std::wstring&, UINT) {
-        {
-            std::lock_guard<std::mutex> hold(boxesLock);
-            boxes.push_back(text);
-        }
-        if (whileUp) whileUp();
-        return IDOK;
-    });
-    return window;
+    test_face::Recorder();
+    test_face::OnNotifyPeers([] { SendDiscovery("notify"); });
 }
-
-std::wstring ControlText(int id) {
-    WCHAR text[256];
-    UINT length = GetDlgItemTextW(MainWindow(), id, text, 256);
-    return std::wstring(text, length);
-}
-
-void SetControlText(int id, const std::wstring& text) { SetDlgItemTextW(MainWindow(), id, text.c_str()); }
 
 std::vector<std::wstring> BoxTexts() {
-    std::lock_guard<std::mutex> hold(boxesLock);
-    return boxes;
+    std::vector<std::wstring> texts;
+    for (const test_face::ShownBox& box : test_face::Boxes()) texts.push_back(box.text);
+    return texts;
 }
 
-void ClearBoxes() {
-    std::lock_guard<std::mutex> hold(boxesLock);
-    boxes.clear();
+void WhileABoxIsUp(std::function<void()> up) {
+    if (!up) {
+        test_face::WhileABoxIsUp(nullptr);
+        return;
+    }
+    test_face::WhileABoxIsUp([up](const std::wstring&) { up(); });
 }
 
-void WhileABoxIsUp(std::function<void()> up) { whileUp = std::move(up); }
-
-bool PumpUntil(const std::function<bool()>& done) { return platform_testing::PumpUntil(done, 30000); }
+bool PumpUntil(const std::function<bool()>& done) { return test_face::WaitUntil(done, 30000); }
 
 AdapterTree::AdapterTree() {
     static std::atomic<int> count{0};

@@ -1,5 +1,5 @@
-// What the discovery tests share: a stand-in for the main window with the two address
-// boxes, a record of the error boxes, an adapter tree in a temporary folder, and the
+// What the discovery tests share: the recording face in place of the main window (the
+// two address boxes, the error boxes), an adapter tree in a temporary folder, and the
 // standard output of a stretch of code.
 #pragma once
 
@@ -9,21 +9,23 @@
 #include <vector>
 
 #include "platform/winuser.h"
+#include "tests/support/recording_face.h"
 
 namespace discovery_test {
 
-// Created once per test program (boxes 121 and 122, status line 110), made appState's main window and
-// main dialog. Error boxes are answered and recorded.
-HWND MainWindow();
-std::wstring ControlText(int id);
-void SetControlText(int id, const std::wstring& text);
+// Runs the engine with the recording face (once per test program); the program's
+// resources are the instance, and the face's notify sends the start's "notify" as the
+// main window does. Error boxes are recorded.
+void UseRecordingFace();
+using test_face::ControlText;
+using test_face::SetControlText;
+using test_face::ClearBoxes;
 std::vector<std::wstring> BoxTexts();
-void ClearBoxes();
-// Called on the user-interface thread for each error box once it is recorded, before
-// the box is dismissed: the box stays up while it runs. Null: none.
+// Called for each error box once it is recorded, before the box is dismissed: the box
+// stays up while it runs. Null: none.
 void WhileABoxIsUp(std::function<void()> up);
 
-// Runs the user-interface thread until done() or a generous time-out (false).
+// Waits until done() or a generous time-out (false).
 bool PumpUntil(const std::function<bool()>& done);
 
 // An adapter tree as /sys/class/net lays it out, in a fresh temporary folder that the

@@ -5,7 +5,7 @@
 
 #include "resources/resource_ids.h"
 #include "transfer/sender.h"
-#include "transfer/tests/support/test_main_window.h"
+#include "transfer/tests/support/transfer_fixture.h"
 
 namespace transfer_test {
 
@@ -30,7 +30,7 @@ std::vector<NamedContent> SmallMediumLarge() {
 }
 
 SOCKET ListenAsRecipient() {
-    MainWindow();
+    UseRecordingFace();
     SOCKET listener = ListenOnPort(2904);
     SetControlText(IDC_RECIPIENT, L"127.0.0.1");
     SetControlText(IDC_STATUS, L"");

@@ -1,5 +1,5 @@
-// The transfer tests' stand-in for the main window, and the peer's raw socket calls.
-#include "transfer/tests/support/test_main_window.h"
+// The transfer tests' recording face, their folders, and the peer's raw socket calls.
+#include "transfer/tests/support/transfer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,78 +8,25 @@
 #include <sstream>
 
 #include "core/app_state.h"
-#include "platform/commctrl.h"
 #include "platform/entry.h"
-#include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "transfer/receiver.h"
 
 namespace transfer_test {
-namespace {
-
-const DialogItemTemplate windowItems[] = {
-    {IDC_STATUS, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE, L"", 7, 110, 147, 8, 0},
-    {IDC_PROGRESS, CONTROL_PROGRESS, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, nullptr, 7, 125, 147, 6, 0},
-    {IDC_SEND, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE, L"Send file", 86, 61, 68, 14, 0},
-    {IDC_STOP, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE, L"Stop", 7, 61, 68, 14, 0},
-    {IDC_OWN_IP, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 7, 127, 14, 0},
-    {IDC_RECIPIENT, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 30, 127, 14, 0},
-    {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER, L"", 7, 90, 127, 14, 0},
-};
-const DLGTEMPLATE windowTemplate = {
-    IDD_MAIN,
-    WS_POPUP | WS_CAPTION,
-    L"Pelican Courier test",
-    161,
-    167,
-    L"MS Shell Dlg",
-    8,
-    windowItems,
-    int(sizeof windowItems / sizeof windowItems[0]),
-};
-
-INT_PTR WindowProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : 0; }
-
-HWND window = nullptr;
-std::vector<ShownBox> boxes;  // user-interface thread only
-
-}  // namespace
-
-HWND MainWindow() {
-    if (window != nullptr) return window;
+void UseRecordingFace() {
     appState.instance = &programResources;
-    window = CreateDialogIndirectParamW(&programResources, &windowTemplate, nullptr, WindowProc, 0);
-    SendMessageW(GetDlgItem(window, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    appState.mainWindow.store(window);
-    appState.mainDialog.store(window);
-    InstallBoxRecorder();
-    return window;
+    test_face::Recorder();
 }
 
-std::wstring ControlText(int id) {
-    WCHAR text[1024];
-    UINT length = GetDlgItemTextW(MainWindow(), id, text, 1024);
-    return std::wstring(text, length);
-}
-
-void SetControlText(int id, const std::wstring& text) { SetDlgItemTextW(MainWindow(), id, text.c_str()); }
-
-int ProgressPosition() { return int(SendMessageW(GetDlgItem(MainWindow(), IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
-
-bool ControlEnabled(int id) { return IsWindowEnabled(GetDlgItem(MainWindow(), id)) != FALSE; }
-
-const std::vector<ShownBox>& Boxes() { return boxes; }
-void ClearBoxes() { boxes.clear(); }
-
-bool PumpUntil(const std::function<bool()>& done) { return platform_testing::PumpUntil(done, 60000); }
+bool PumpUntil(const std::function<bool()>& done) { return test_face::WaitUntil(done, 60000); }
 
 bool PumpUntilStatus(const std::wstring& text) {
     return PumpUntil([&] { return ControlText(IDC_STATUS) == text; });
 }
 
 bool StartReceiver() {
-    MainWindow();
+    UseRecordingFace();
     HANDLE thread = CreateThread(nullptr, 0, ListenThread, nullptr, 0, nullptr);
     if (thread == nullptr) return false;
     CloseHandle(thread);
@@ -87,9 +34,7 @@ bool StartReceiver() {
 }
 
 void PressStop() {
-    appState.stopRequested.store(true);
-    AbortSharedSocket(appState.receiveSocket);
-    CloseSharedSocket(appState.sendSocket);
+    RequestStop();
     SetControlText(IDC_STATUS, L"Canceled.");
 }
 
@@ -184,13 +129,6 @@ std::string ReceiveUntilClosed(SOCKET s) {
         if (n <= 0) return bytes;
         bytes.append(piece, size_t(n));
     }
-}
-
-void InstallBoxRecorder() {
-    platform_testing::SetMessageBoxAnswerer([](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
-        boxes.push_back(ShownBox{caption, text, appState.receiving.load()});
-        return IDOK;
-    });
 }
 
 }  // namespace transfer_test

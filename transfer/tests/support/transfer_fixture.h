@@ -1,6 +1,6 @@
-// What the transfer tests share: a stand-in for the main window with the controls the
-// transfer reads and writes, a record of the error boxes, temporary folders, and the
-// raw socket calls with which a test plays the peer from its own bytes.
+// What the transfer tests share: the recording face in place of the main window (what
+// the transfer shows and reads, the error boxes), temporary folders, and the raw socket
+// calls with which a test plays the peer from its own bytes.
 #pragma once
 
 #include <filesystem>
@@ -10,37 +10,33 @@
 
 #include "platform/winsock.h"
 #include "platform/winuser.h"
+#include "tests/support/recording_face.h"
 
 namespace transfer_test {
 
-// Creates the window once per test program (status 110, progress 113 (0..100), Send 114,
-// Stop 131, boxes 121 to 123) and makes it appState's main window, main dialog and the
-// instance the program's resources. Installs the box recorder.
-HWND MainWindow();
+// Runs the engine with the recording face (once per test program) and makes the
+// program's resources the instance. What the window would show is read with the
+// recording face's calls, which this namespace takes over.
+void UseRecordingFace();
+using test_face::ClearBoxes;
+using test_face::ControlEnabled;
+using test_face::ControlText;
+using test_face::ProgressPosition;
+using test_face::SetControlText;
+using test_face::ShownBox;
 
-std::wstring ControlText(int id);
-void SetControlText(int id, const std::wstring& text);
-int ProgressPosition();
-bool ControlEnabled(int id);
-
-struct ShownBox {
-    std::wstring caption;
-    std::wstring text;
-    bool receivingAtShow;  // appState.receiving while the box was up
-};
 // Boxes shown since the last ClearBoxes, in order.
-const std::vector<ShownBox>& Boxes();
-void ClearBoxes();
-// Puts the recorder back after a test answered boxes in its own way.
-void InstallBoxRecorder();
+inline std::vector<ShownBox> Boxes() { return test_face::Boxes(); }
+// Puts the plain box recorder back after a test answered boxes in its own way.
+inline void InstallBoxRecorder() { test_face::WhileABoxIsUp(nullptr); }
 
-// Runs the user-interface thread until done() or a generous time-out; the test fails
-// (returns false) on the time-out.
+// Waits until done() or a generous time-out; the test fails (returns false) on the
+// time-out.
 bool PumpUntil(const std::function<bool()>& done);
 bool PumpUntilStatus(const std::wstring& text);
 
-// Makes the main window and starts the program's listening thread on it; true once the
-// status line says the server runs. Once per test program.
+// Starts the program's listening thread with the recording face; true once the status
+// line says the server runs. Once per test program.
 bool StartReceiver();
 
 // What the Stop command of the main window does.

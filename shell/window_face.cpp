@@ -1,0 +1,90 @@
+// The main window as the engine's face.
+#include "shell/window_face.h"
+
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
+#include "discovery/discovery.h"
+#include "platform/aygshell.h"
+#include "platform/commctrl.h"
+#include "resources/resource_ids.h"
+#include "selection/analysis.h"
+
+namespace {
+
+// Worker threads address the main dialog through mainWindow, also while a selection
+// dialog is open.
+HWND MainWindow() { return appState.mainWindow.load(); }
+
+class WindowFace : public Face {
+public:
+    std::string Recipient() override { return Narrow(AddressBoxText(MainWindow(), IDC_RECIPIENT)); }
+
+    bool RecipientEmpty() override {
+        WCHAR text[2];
+        return GetDlgItemTextW(MainWindow(), IDC_RECIPIENT, text, 2) == 0;
+    }
+
+    void OfferRecipient(const std::string& address, bool replace) override {
+        HWND box = GetDlgItem(MainWindow(), IDC_RECIPIENT);
+        if (replace || GetWindowTextLengthW(box) == 0) SetWindowTextW(box, Widen(address).c_str());
+    }
+
+    std::string StorePath() override {
+        WCHAR text[MAX_PATH];
+        UINT length = GetDlgItemTextW(MainWindow(), IDC_STORE_PATH, text, MAX_PATH);
+        return Narrow(std::wstring(text, length));
+    }
+
+    std::string OwnAddress() override { return Narrow(AddressBoxText(MainWindow(), IDC_OWN_IP)); }
+
+    void ShowStatus(const std::wstring& text) override { SetDlgItemTextW(MainWindow(), IDC_STATUS, text.c_str()); }
+
+    void ShowPercent(int percent) override {
+        SendMessageW(GetDlgItem(MainWindow(), IDC_PROGRESS), PBM_SETPOS, WPARAM(percent), 0);
+    }
+
+    // The window shows the bar and the rate only.
+    void ShowProgress(const TransferProgress&) override {}
+    void FileDone(bool, const std::string&, int64_t, bool) override {}
+
+    void ShowError(const std::wstring& text) override {
+        MessageBoxW(appState.mainDialog.load(), text.c_str(), L"Error!", MB_OK | MB_TOPMOST | MB_ICONERROR);
+    }
+
+    void SetSendEnabled(bool enabled) override {
+        HWND dialog = MainWindow();
+        EnableMenuItem(appState.commandMenu, IDM_SEND, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        EnableMenuItem(appState.commandMenu, IDM_STOP, MF_BYCOMMAND | (enabled ? MF_GRAYED : MF_ENABLED));
+        EnableWindow(GetDlgItem(dialog, IDC_SEND), enabled);
+        EnableWindow(GetDlgItem(dialog, IDC_STOP), !enabled);
+    }
+
+    std::shared_ptr<SendList> Analyse(std::vector<std::string> paths, bool* whole) override {
+        return RunAnalysis(MainWindow(), std::move(paths), whole);
+    }
+
+    // A batch that made no connection ends in the "Error!" box; every other end has
+    // shown its status line already.
+    void BatchEnded(const BatchReport& report) override {
+        if (report.sent && report.end == BATCH_NOT_CONNECTED && !report.text.empty()) ::ShowError(report.text);
+    }
+
+    void NotifyPeers() override {
+        HWND window = MainWindow();
+        if (IsWindow(window)) SendMessageW(window, WM_NOTIFY_PEERS, 0, 0);
+    }
+};
+
+WindowFace windowFace;
+
+}  // namespace
+
+Face* MainWindowFace() { return &windowFace; }
+
+std::wstring AddressBoxText(HWND window, int id) {
+    WCHAR text[ADDRESS_MAX_CHARACTERS + 1] = {};
+    UINT length = GetDlgItemTextW(window, id, text, ADDRESS_MAX_CHARACTERS + 1);
+    return std::wstring(text, length);
+}
