@@ -3,6 +3,12 @@
 
 namespace {
 
+CommandLine OfKind(CommandKind kind) {
+    CommandLine line;
+    line.kind = kind;
+    return line;
+}
+
 CommandLine Failed(UsageError error, const std::string& argument) {
     CommandLine line;
     line.kind = COMMAND_USAGE_ERROR;
@@ -56,7 +62,7 @@ CommandLine ParseSend(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             continue;
         }
-        if (IsHelp(argument)) return CommandLine{COMMAND_HELP};
+        if (IsHelp(argument)) return OfKind(COMMAND_HELP);
         CommandLine error;
         if (TakeValueOption(arguments, i, "--to", RECIPIENT_MAX_BYTES, line.toGiven, line.to, error)) {
             if (error.kind == COMMAND_USAGE_ERROR) return error;
@@ -79,7 +85,7 @@ CommandLine ParseReceive(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             continue;
         }
-        if (IsHelp(argument)) return CommandLine{COMMAND_HELP};
+        if (IsHelp(argument)) return OfKind(COMMAND_HELP);
         CommandLine error;
         if (TakeValueOption(arguments, i, "--store", STORE_MAX_BYTES, line.storeGiven, line.store, error)) {
             if (error.kind == COMMAND_USAGE_ERROR) return error;
@@ -102,16 +108,16 @@ CommandLine ParseTopLevel(const std::vector<std::string>& arguments) {
         else if (argument == "--version") version = true;
         else return Failed(USAGE_UNKNOWN_OPTION, argument);
     }
-    if (help) return CommandLine{COMMAND_HELP};
-    if (version) return CommandLine{COMMAND_VERSION};
-    return CommandLine{COMMAND_WINDOW};
+    if (help) return OfKind(COMMAND_HELP);
+    if (version) return OfKind(COMMAND_VERSION);
+    return OfKind(COMMAND_WINDOW);
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.size() > COMMAND_MAX_ARGUMENTS) return Failed(USAGE_TOO_MANY_ARGUMENTS, "");
-    if (arguments.empty()) return CommandLine{COMMAND_WINDOW};
+    if (arguments.empty()) return OfKind(COMMAND_WINDOW);
     if (arguments[0] == "send") return ParseSend(arguments);
     if (arguments[0] == "receive") return ParseReceive(arguments);
     return ParseTopLevel(arguments);

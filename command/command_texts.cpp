@@ -82,7 +82,10 @@ std::wstring SentBatchText(const BatchReport& report) {
         case REASON_BAD_ADDRESS: return FormatText(Text(LoadResString(IDS_CLI_BAD_ADDRESS)), peer.c_str());
         case REASON_CONNECT_FAILED: return ConnectFailedText(peer, report.error);
         case REASON_LEFT_OUT:
+            // Files that could not be read, or else paths too long for the stream.
+            if (report.filesLeftOut == 0) return LoadResString(IDS_CLI_PATHS_TOO_LONG);
             return FormatText(Text(LoadResString(IDS_CLI_LEFT_OUT)), static_cast<long long>(report.filesLeftOut));
+        case REASON_FILE_SHRANK: return LoadResString(IDS_CLI_FILE_SHRANK);
         case REASON_RECEIVER_RESET: return LoadResString(IDS_CLI_RECEIVER_RESET);
         case REASON_BROKEN:
             return FormatText(Text(LoadResString(IDS_CLI_BROKEN)), peer.c_str(), SystemErrorWords(report.error).c_str());

@@ -6,8 +6,8 @@
 
 std::wstring RateText(int64_t bytesPerSecond) {
     if (bytesPerSecond < 1000000)
-        return FormatText(LoadResString(IDS_CLI_RATE_KB).c_str(), static_cast<double>(bytesPerSecond) / 1000.0);
-    return FormatText(LoadResString(IDS_CLI_RATE_MB).c_str(), static_cast<double>(bytesPerSecond) / 1000000.0);
+        return FormatText(LoadResString(IDS_CLI_RATE).c_str(), static_cast<double>(bytesPerSecond) / 1000.0, L"kB/s");
+    return FormatText(LoadResString(IDS_CLI_RATE).c_str(), static_cast<double>(bytesPerSecond) / 1000000.0, L"MB/s");
 }
 
 std::wstring TimeLeftText(int64_t seconds) {
@@ -33,10 +33,10 @@ std::wstring ProgressLineText(const TransferProgress& progress, DWORD now) {
 
     std::wstring rateText = RateText(rate);
     std::wstring leftText = TimeLeftText(left);
-    if (progress.filesTotal < 0)
-        return FormatText(LoadResString(IDS_CLI_PROGRESS_NO_TOTAL).c_str(), percent, rateText.c_str(),
-                          static_cast<long long>(progress.filesDone), leftText.c_str());
-    return FormatText(LoadResString(IDS_CLI_PROGRESS).c_str(), percent, rateText.c_str(),
-                      static_cast<long long>(progress.filesDone), static_cast<long long>(progress.filesTotal),
+    std::wstring files = progress.filesTotal < 0
+                             ? FormatText(L"%lld", static_cast<long long>(progress.filesDone))
+                             : FormatText(L"%lld/%lld", static_cast<long long>(progress.filesDone),
+                                          static_cast<long long>(progress.filesTotal));
+    return FormatText(LoadResString(IDS_CLI_PROGRESS).c_str(), percent, rateText.c_str(), files.c_str(),
                       leftText.c_str());
 }

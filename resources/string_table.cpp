@@ -57,7 +57,7 @@ const StringTemplate stringTable[] = {
     {IDS_LISTEN_SOCKET_ERROR, L"Error socket %d\n"},
     // The command line. The help is these five texts one after another.
     {IDS_CLI_HELP_USAGE, L"Usage: pelican-courier [PATH...]\n       pelican-courier send [--to ADDRESS] [--] PATH...\n       pelican-courier receive [--store DIR]\n"},
-    {IDS_CLI_HELP_WINDOW, L"       pelican-courier --help | --version\nWithout a command, the window opens with the PATHs chosen for sending.\n"},
+    {IDS_CLI_HELP_WINDOW, L"       pelican-courier -h | --help | --version\nWithout a command, the window opens with the PATHs chosen for sending.\n"},
     {IDS_CLI_HELP_COMMANDS, L"  send     sends the PATHs as one batch, as the window's Send does\n  receive  stores arriving batches until SIGTERM, SIGINT or SIGHUP\n"},
     {IDS_CLI_HELP_OPTIONS, L"  --to ADDRESS  the recipient (default: the saved one)\n  --store DIR   the store folder (default: the saved one)\n"},
     {IDS_CLI_HELP_EXIT, L"Exit status: 0 all sent; 1 the batch ended short once connected, or receive could not start; 2 no connection was made, or a usage error\n"},
@@ -88,6 +88,8 @@ const StringTemplate stringTable[] = {
     {IDS_CLI_RECEIVER_RESET, L"the receiver did not store the whole batch (busy, out of space, or no store folder)"},
     {IDS_CLI_BROKEN, L"the connection to %ls broke (%ls)"},
     {IDS_CLI_NO_CLOSE, L"%ls took every byte but never closed the connection; it may not have stored them all"},
+    {IDS_CLI_FILE_SHRANK, L"a file ended before its size while it was sent; the receiver has it in part"},
+    {IDS_CLI_PATHS_TOO_LONG, L"paths too long to be sent were left out"},
     {IDS_CLI_STOPPED, L"stopped: %lld of %lld bytes sent"},
     {IDS_CLI_STOPPED_EARLY, L"stopped before a connection was made"},
     {IDS_CLI_CANCELLED, L"stopped while the paths were read; nothing was sent"},
@@ -100,10 +102,10 @@ const StringTemplate stringTable[] = {
     {IDS_CLI_ERROR_NET_DOWN, L"network down"},
     {IDS_CLI_ERROR_OTHER, L"system error %d"},
     // The progress line: percent, rate, files done of the total, time left.
-    {IDS_CLI_PROGRESS, L"%3d%%  %ls  %lld/%lld files  %ls left"},
-    {IDS_CLI_PROGRESS_NO_TOTAL, L"%3d%%  %ls  %lld files  %ls left"},
-    {IDS_CLI_RATE_KB, L"%.1f kB/s"},
-    {IDS_CLI_RATE_MB, L"%.1f MB/s"},
+    // The files: "3/10", or "3" where the total is not known (a receiver).
+    {IDS_CLI_PROGRESS, L"%3d%%  %ls  %ls files  %ls left"},
+    // The rate's figure and its unit, kB/s or MB/s.
+    {IDS_CLI_RATE, L"%.1f %ls"},
     // One line a received batch: the sender, files, bytes, and how it ended.
     {IDS_CLI_RECEIVED_BATCH, L"%ls: %lld files, %lld bytes: %ls"},
     {IDS_CLI_FILE_SENT, L"sent %ls (%lld bytes)"},
