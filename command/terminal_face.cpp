@@ -7,8 +7,6 @@
 #include "core/text_helpers.h"
 #include "discovery/discovery.h"
 #include "discovery/own_address.h"
-#include "platform/console.h"
-#include "platform/winbase.h"
 #include "selection/path_walk.h"
 
 TerminalFace::TerminalFace(TerminalFaceSettings settings) : settings_(std::move(settings)) {}
@@ -35,21 +33,21 @@ void TerminalFace::DrawProgress(const TransferProgress& progress, DWORD now) {
     size_t room = settings_.columns > 1 ? size_t(settings_.columns - 1) : 1;
     if (line.size() > room) line.resize(room);
     // "\r" back to the line's start, the text, then erase what a longer line left.
-    WriteStandardError("\r" + line + "\x1b[K");
+    settings_.writeError("\r" + line + "\x1b[K");
     progressDrawn_ = true;
     lastDraw_ = now;
 }
 
 void TerminalFace::EndProgressLine() {
     if (!progressDrawn_) return;
-    WriteStandardError("\n");
+    settings_.writeError("\n");
     progressDrawn_ = false;
 }
 
 void TerminalFace::ShowProgress(const TransferProgress& progress) {
     if (!settings_.progressLine) return;
     std::lock_guard<std::mutex> hold(lock_);
-    DWORD now = GetTickCount();
+    DWORD now = settings_.tick();
     if (progressDrawn_ && now - lastDraw_ < PROGRESS_REDRAW_MS) return;
     DrawProgress(progress, now);
 }
@@ -57,13 +55,13 @@ void TerminalFace::ShowProgress(const TransferProgress& progress) {
 void TerminalFace::FileDone(bool sent, const std::string& name, int64_t size, bool whole) {
     if (!sent || !settings_.fileLines) return;
     std::lock_guard<std::mutex> hold(lock_);
-    WriteStandardError(Narrow(FileSentLine(name, size, whole)) + "\n");
+    settings_.writeError(Narrow(FileSentLine(name, size, whole)) + "\n");
 }
 
 void TerminalFace::ShowError(const std::wstring& text) {
     std::lock_guard<std::mutex> hold(lock_);
     EndProgressLine();
-    WriteStandardError(MessageLine(OneLine(text)));
+    settings_.writeError(MessageLine(OneLine(text)));
 }
 
 std::shared_ptr<SendList> TerminalFace::Analyse(std::vector<std::string> paths, bool* whole) {
@@ -74,7 +72,7 @@ std::shared_ptr<SendList> TerminalFace::Analyse(std::vector<std::string> paths, 
         std::lock_guard<std::mutex> hold(lock_);
         // The box's text, a path a line, as it is: only its last line break is the message's.
         while (!tooLong.empty() && tooLong.back() == L'\n') tooLong.pop_back();
-        WriteStandardError(MessageLine(tooLong));
+        settings_.writeError(MessageLine(tooLong));
     }
     if (whole != nullptr) *whole = walk.tooLongCount == 0;
     return std::make_shared<SendList>(std::move(walk.list));
@@ -82,15 +80,15 @@ std::shared_ptr<SendList> TerminalFace::Analyse(std::vector<std::string> paths, 
 
 void TerminalFace::BatchEnded(const BatchReport& report) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (progressDrawn_) DrawProgress(report.progress, GetTickCount());
+    if (progressDrawn_) DrawProgress(report.progress, settings_.tick());
     EndProgressLine();
     ended_ = true;
     lastReport_ = report;
     if (report.sent) {
         std::wstring text = SentBatchText(report);
-        if (!text.empty()) WriteStandardError(MessageLine(text));
+        if (!text.empty()) settings_.writeError(MessageLine(text));
     } else {
-        WriteStandardOutput(Narrow(ReceivedBatchLine(report)) + "\n");
+        settings_.writeOutput(Narrow(ReceivedBatchLine(report)) + "\n");
     }
 }
 

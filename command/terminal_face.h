@@ -8,7 +8,8 @@
 #include <string>
 
 #include "core/face.h"
-#include "platform/windef.h"
+#include "platform/console.h"
+#include "platform/winbase.h"
 
 struct TerminalFaceSettings {
     std::string recipient;   // --to, or the saved recipient
@@ -16,6 +17,10 @@ struct TerminalFaceSettings {
     bool progressLine = false;  // redraw a progress line on standard error (a terminal)
     bool fileLines = false;     // a line a sent file on standard error (no terminal)
     int columns = 80;           // the terminal's width; the progress line is cut to fit
+    // Where the lines go and the clock the redraws are counted by; a test records them.
+    bool (*writeError)(const std::string& utf8) = WriteStandardError;
+    bool (*writeOutput)(const std::string& utf8) = WriteStandardOutput;
+    DWORD (*tick)() = GetTickCount;
 };
 
 class TerminalFace : public Face {
