@@ -195,9 +195,8 @@ TEST_F(Discovery, SendsTheStartsNotifyOnceTheReceiverListens) {
     SOCKET member = JoinGroup(300);
     ASSERT_EQ(Start({Adapter("lo", {"127.0.0.1"})}), "");
     appState.listenerSettled.store(false);
-    HANDLE thread = CreateThread(nullptr, 0, NotifyWhenListeningThread, nullptr, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    CloseHandle(thread);
+    // Joined before the sockets go: its notify runs on it.
+    std::thread notifier([] { NotifyWhenListeningThread(nullptr); });
     std::string early;
     std::atomic<bool> heard{false};
     std::thread listen([&] {
@@ -218,6 +217,7 @@ TEST_F(Discovery, SendsTheStartsNotifyOnceTheReceiverListens) {
     });
     PumpUntil([&] { return heard.load(); });
     wait.join();
+    notifier.join();
     EXPECT_EQ(datagram, " PelicanCourier         notify000000000000815");
     closesocket(member);
 }

@@ -279,6 +279,9 @@ TEST(ReceiverExit, FinishesTheFileInProgressAndTurnsNewStreamsAway) {
     });
     EXPECT_TRUE(PumpUntil([&] { return lateSeen.load() != -1; }));
     latePeer.join();
+    // The late connection's thread goes on after the reset; the tuning it reads is put
+    // back only once it has let the receiver go.
+    EXPECT_TRUE(PumpUntil([] { return !appState.receiving.load(); }));
     EXPECT_EQ(lateSeen.load(), ECONNRESET);
     EXPECT_FALSE(fs::exists(store / "late"));
 }

@@ -814,11 +814,13 @@ TEST_F(Receiver, ShowsOneErrorBoxForAFloodOfRefusedStreams) {
     std::vector<std::wstring> shown;
     std::atomic<bool> boxUp{false};
     std::atomic<int> closed{0};
+    std::atomic<bool> boxDismissed{false};
     test_face::WhileABoxIsUp([&](const std::wstring& text) {
         shown.push_back(text);
         boxUp.store(true);
         // The user looks at the box while the flood goes on.
         test_face::WaitUntil([&] { return closed.load() == FLOOD; }, 30000);
+        boxDismissed.store(true);
     });
     testing::internal::CaptureStderr();
     std::thread peer([&] {
@@ -836,6 +838,8 @@ TEST_F(Receiver, ShowsOneErrorBoxForAFloodOfRefusedStreams) {
     });
     bool ended = PumpUntil([&] { return closed.load() == FLOOD && !appState.receiving.load(); });
     peer.join();
+    // The box is up on the refused connection's thread, and reads this test's counts.
+    PumpUntil([&] { return boxDismissed.load(); });
     PumpUntil([&] { return !appState.receiving.load(); });
     std::string errors = testing::internal::GetCapturedStderr();
     InstallBoxRecorder();

@@ -1,0 +1,28 @@
+// The commands' shared start.
+#include "command/command_setup.h"
+
+#include <cstdlib>
+
+#include "command/command_texts.h"
+#include "core/app_state.h"
+#include "core/text_helpers.h"
+#include "platform/console.h"
+#include "platform/entry.h"
+#include "platform/winbase.h"
+#include "platform/winsock.h"
+
+bool PrepareEngine() {
+    appState.instance = &programResources;
+    std::srand(GetTickCount());
+    appState.runId = RandomInRange(1, 10000000);
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+std::string SavedSetting(const Setting& setting) {
+    std::wstring text;
+    if (!ReadSettingText(setting, text)) return std::string();
+    return TrimSpaces(Narrow(text));
+}
+
+void SayError(const std::wstring& text) { WriteStandardError(MessageLine(text)); }

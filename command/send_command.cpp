@@ -1,0 +1,75 @@
+// `pelican-courier send`: one batch, exactly the stream the window's Send makes.
+//
+// The batch runs on a worker while the main thread waits for the end signals: a signal
+// is Stop (the engine breaks off its waits and the batch ends soon after, reporting
+// BATCH_SHORT once connected, else BATCH_NOT_CONNECTED or BATCH_CANCELLED).
+#include <atomic>
+
+#include "command/command_setup.h"
+#include "command/command_texts.h"
+#include "command/commands.h"
+#include "command/terminal_face.h"
+#include "core/app_state.h"
+#include "core/user_messages.h"
+#include "platform/console.h"
+#include "platform/winbase.h"
+#include "resources/resource_ids.h"
+#include "transfer/sender.h"
+
+namespace {
+
+// How often the wait for a signal looks whether the batch has ended. Only how soon the
+// command returns after its batch depends on it, never what it reports.
+constexpr DWORD BATCH_END_LOOK_MS = 50;
+
+struct SendJob {
+    std::vector<std::string> paths;
+    std::atomic<bool> ended{false};
+};
+
+DWORD SendWorker(LPVOID parameter) {
+    auto* job = static_cast<SendJob*>(parameter);
+    SendPaths(std::move(job->paths));
+    job->ended.store(true);
+    return 0;
+}
+
+}  // namespace
+
+int RunSend(const CommandLine& line) {
+    std::string recipient = line.toGiven ? line.to : SavedSetting(ipSetting);
+    if (recipient.empty()) {
+        SayError(LoadResString(IDS_CLI_NO_RECIPIENT));
+        return EXIT_NO_BATCH;
+    }
+    CatchEndSignals();
+    if (!PrepareEngine()) {
+        SayError(FormatText(LoadResString(IDS_CLI_ERROR_OTHER).c_str(), WSAGetLastError()));
+        return EXIT_NO_BATCH;
+    }
+
+    TerminalFaceSettings settings;
+    settings.recipient = recipient;
+    settings.progressLine = StandardErrorIsTerminal();
+    settings.fileLines = !settings.progressLine;
+    settings.columns = TerminalColumns();
+    // The face and the job outlive this function: the process ends without waiting for
+    // the engine's workers, which may still hold them.
+    auto* face = new TerminalFace(settings);
+    SetFace(face);
+
+    auto* job = new SendJob;
+    job->paths = line.paths;
+    HANDLE worker = CreateThread(nullptr, 0, SendWorker, job, 0, nullptr);
+    if (worker == nullptr) {
+        SayError(FormatText(LoadResString(IDS_CLI_ERROR_OTHER).c_str(), int(GetLastError())));
+        return EXIT_NO_BATCH;
+    }
+    CloseHandle(worker);
+    while (!job->ended.load()) {
+        if (AwaitEndSignal(BATCH_END_LOOK_MS) != 0) RequestStop();
+    }
+
+    BatchReport report;
+    return SendExitStatus(face->LastReport(&report) ? &report : nullptr);
+}
