@@ -65,6 +65,18 @@ set_property(TEST tests_e2e_two_hosts_test tests_e2e_discovery_test APPEND PROPE
 # The signals test runs the built program itself.
 set_property(TEST tests_e2e_signals_test APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
 
+# The command line's process tests run the built program as a user would, against peers
+# of the transfer tests' raw sockets and, across two hosts, in the two-host tests'
+# namespaces; the same-stream test runs the window's sender in process beside it, with
+# the tests' recording face.
+foreach(name command_send_exit_status_test command_send_receive_namespaces_test command_receive_signals_test
+             command_same_stream_test command_no_gui_libraries_test)
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/transfer/tests/support/raw_peer.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/e2e/tests/support/hosts.cpp)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
+endforeach()
+target_link_libraries(command_same_stream_test PRIVATE pelican_recording_face)
+
 # The include check itself: it passes a folder that keeps to its layout and refuses one
 # that includes Qt, a Linux header, a standard header that reaches the system, a header
 # named through a macro or a folder above it.

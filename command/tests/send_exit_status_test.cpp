@@ -4,6 +4,7 @@
 // once connected, 2 for one that made no connection and for a usage error; standard
 // error names the reason in words.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,19 +58,21 @@ const Row ROWS[] = {
      "the receiver did not store the whole batch (busy, out of space, or no store folder)"},
     {"not_stored", PEER_NOT_STORED, "127.0.0.1", 3000, false, false, 1,
      "the receiver did not store the whole batch (busy, out of space, or no store folder)"},
-    {"unreadable_file", PEER_READS_ALL, "127.0.0.1", 3000, true, false, 1, "fifo"},
-    {"interrupt_after_connecting", PEER_READS_NOTHING, "127.0.0.1", 3000, false, true, 1, ""},
+    {"unreadable_file", PEER_READS_ALL, "127.0.0.1", 3000, true, false, 1, "1 files could not be read and were left out"},
+    {"interrupt_after_connecting", PEER_READS_NOTHING, "127.0.0.1", 3000, false, true, 1, "stopped: "},
     {"refused", PEER_NONE, "127.0.0.1", 5, false, false, 2, "nobody is receiving on 127.0.0.1 (connection refused)"},
-    {"unreachable", PEER_NONE, UNREACHABLE, 5, false, false, 2, UNREACHABLE},
-    {"bad_name", PEER_NONE, "no.such.host.invalid", 5, false, false, 2, "no.such.host.invalid"},
-    {"interrupt_before_connecting", PEER_NEVER_ACCEPTS, SILENT, 5, false, true, 2, ""},
+    {"unreachable", PEER_NONE, UNREACHABLE, 5, false, false, 2, "10.9.9.9 cannot be reached (host unreachable)"},
+    {"bad_name", PEER_NONE, "no.such.host.invalid", 5, false, false, 2,
+     "no.such.host.invalid is neither an IPv4 address nor a known name"},
+    {"interrupt_before_connecting", PEER_NEVER_ACCEPTS, SILENT, 5, false, true, 2, "stopped before a connection was made"},
 };
 
 class SendExitStatus : public testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() {
-        if (!ProgramPath().empty())
+        if (!ProgramPath().empty()) {
             ASSERT_EQ(e2e::Shell(std::string("ip route add unreachable ") + UNREACHABLE + "/32"), 0);
+        }
     }
     static void TearDownTestSuite() {
         if (!ProgramPath().empty()) e2e::Shell(std::string("ip route del unreachable ") + UNREACHABLE + "/32");

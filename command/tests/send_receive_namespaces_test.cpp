@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "command/tests/support/command_process.h"
@@ -87,9 +88,9 @@ TEST(SendReceive, ATreeCrossesBetweenTwoHostsByteForByte) {
     EXPECT_EQ(TreeWithContent(store).size(), TreeWithContent(chosen).size() + 1);  // Trip/ itself
     ASSERT_EQ(lines.size(), 1u) << OutputOf(receive);
     const std::string& line = lines[0];
-    EXPECT_NE(line.find(SENDER), std::string::npos) << line;
-    EXPECT_NE(line.find(std::to_string(big.size())), std::string::npos) << line;
-    EXPECT_NE(line.find('2'), std::string::npos) << line;  // two files
+    // "SENDER: FILES files, BYTES bytes: RESULT"
+    EXPECT_EQ(line.rfind(std::string(SENDER) + ": 2 files, " + std::to_string(big.size()) + " bytes: ", 0), 0u)
+        << line;
     EXPECT_NE(line.find("complete"), std::string::npos) << line;
 }
 
