@@ -25,11 +25,6 @@ namespace {
 
 constexpr int END_SECONDS = 30;  // the program gives storing 1 s; a sanitizer build is slow
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Files of the folder under the receiver's temporary names, as content arrives.
 int64_t TemporaryBytes(const fs::path& folder) {
     int64_t bytes = 0;
@@ -77,8 +72,8 @@ TEST_P(ReceiveSignal, EndsLeavingTheInterruptedFileAside) {
     RawClose(peer);
     ASSERT_NE(status, -2) << "still running " << END_SECONDS << " s after " << strsignal(c.signal);
     EXPECT_EQ(status, 0) << ErrorsOf(receive);
-    EXPECT_EQ(ReadAll(store / "big.bin"), "old");
-    std::string part = ReadAll(store / "big.bin.pelican-part");
+    EXPECT_EQ(e2e::ReadAll(store / "big.bin"), "old");
+    std::string part = e2e::ReadAll(store / "big.bin.pelican-part");
     EXPECT_GT(part.size(), 0u);
     EXPECT_LE(part.size(), half.size());
     EXPECT_EQ(part, std::string(part.size(), 'h'));
@@ -89,23 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, ReceiveSignal,
                          testing::Values(Case{"term", SIGTERM}, Case{"int", SIGINT}, Case{"hup", SIGHUP}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// Holds the transfer port as another program would.
-int HoldTransferPort() {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(2904);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 1) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 TEST(ReceiveRole, EndsWithOneWhenThePortIsTaken) {
     if (ProgramPath().empty()) GTEST_SKIP() << WhyNotRun();
-    int held = HoldTransferPort();
+    int held = e2e::HoldTransferPort();
     ASSERT_GE(held, 0) << std::strerror(errno);
     fs::path store = fs::path(std::getenv("HOME")) / "store-taken";
     fs::create_directories(store);

@@ -1,7 +1,8 @@
 // `send` and `receive` between two hosts (two network namespaces joined by a veth pair),
 // neither with a display: the tree arrives byte for byte, `receive` writes one line for
 // the batch (the sender's address, the files, the bytes, the result) and ends with 0 on
-// SIGTERM, and `send` ends with 0.
+// SIGTERM, and `send` ends with 0. A running `receive` answers a peer's discovery
+// request with its address, as the window does.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,11 +23,6 @@ namespace {
 constexpr const char* RECEIVER = "10.77.0.1";
 constexpr const char* SENDER = "10.77.0.2";
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Every path below root, relative to it, "/" after folders, with each file's content.
 std::map<std::string, std::string> TreeWithContent(const fs::path& root) {
     std::map<std::string, std::string> tree;
@@ -35,7 +31,7 @@ std::map<std::string, std::string> TreeWithContent(const fs::path& root) {
         if (entry.is_directory()) {
             tree[relative + "/"] = "";
         } else {
-            tree[relative] = ReadAll(entry.path());
+            tree[relative] = e2e::ReadAll(entry.path());
         }
     }
     return tree;
@@ -92,6 +88,63 @@ TEST(SendReceive, ATreeCrossesBetweenTwoHostsByteForByte) {
     EXPECT_EQ(line.rfind(std::string(SENDER) + ": 2 files, " + std::to_string(big.size()) + " bytes: ", 0), 0u)
         << line;
     EXPECT_NE(line.find("complete"), std::string::npos) << line;
+}
+
+// The peer of the other host: a small program of the test's own (python3, run inside
+// that host's namespace) sends the discovery request to the group through its adapter,
+// as an instance's "Request IP" does, and records the address stream that answers it on
+// its transfer port.
+constexpr const char* REQUESTER = R"(
+import socket, sys
+own = sys.argv[1]
+tcp = socket.socket()
+tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+tcp.bind((own, 2904))
+tcp.listen(4)
+tcp.settimeout(0.5)
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(own))
+udp.bind((own, 2904))
+request = b" PelicanCourier        request000000000007777"
+for attempt in range(120):
+    udp.sendto(request, ("239.123.126.129", 2904))
+    try:
+        connection, _ = tcp.accept()
+        break
+    except socket.timeout:
+        continue
+else:
+    sys.exit(3)
+connection.settimeout(20)
+stream = b""
+while True:
+    piece = connection.recv(4096)
+    if not piece:
+        break
+    stream += piece
+sys.stdout.buffer.write(stream)
+)";
+
+TEST(SendReceive, ARunningReceiveAnswersADiscoveryRequest) {
+    if (ProgramPath().empty()) GTEST_SKIP() << WhyNotRun();
+    e2e::TwoHosts hosts("ask", RECEIVER, SENDER);
+    ASSERT_TRUE(hosts.Make());
+    const fs::path home = std::getenv("HOME");
+    const fs::path store = home / "store-asked";
+    fs::create_directories(store);
+    std::ofstream(home / "requester.py") << REQUESTER;
+    Command receive = StartCommand("asked", {"receive", "--store", store.string()}, hosts.a());
+    ASSERT_TRUE(AwaitListening(receive)) << ErrorsOf(receive);
+    const fs::path answer = home / "answer";
+    int asked = e2e::Shell("ip netns exec " + hosts.b() + " python3 " + (home / "requester.py").string() + " " +
+                           SENDER + " >" + answer.string());
+    kill(receive.pid, SIGTERM);
+    EXPECT_EQ(AwaitEnd(receive, 30), 0) << ErrorsOf(receive);
+    ASSERT_EQ(asked, 0) << "no answer came";
+    const std::string stream = e2e::ReadAll(answer);
+    EXPECT_EQ(stream.rfind("Version:3.0\n\nType:ip\n", 0), 0u) << stream;
+    EXPECT_NE(stream.find(std::string("\n\n") + RECEIVER + "\n\n"), std::string::npos) << stream;
+    EXPECT_TRUE(fs::is_empty(store));
 }
 
 }  // namespace

@@ -95,14 +95,14 @@ int RunCommand(const std::string& name, const std::vector<std::string>& argument
 }
 
 namespace {
-std::string ReadAll(const fs::path& path) {
+std::string Contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 }  // namespace
 
-std::string OutputOf(const Command& command) { return ReadAll(command.out); }
-std::string ErrorsOf(const Command& command) { return ReadAll(command.err); }
+std::string OutputOf(const Command& command) { return Contents(command.out); }
+std::string ErrorsOf(const Command& command) { return Contents(command.err); }
 
 int SocketsInState(pid_t pid, uint16_t port, const char* state) {
     std::ifstream table("/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/net/tcp");
