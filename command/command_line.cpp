@@ -48,13 +48,25 @@ bool TakeValueOption(const std::vector<std::string>& arguments, size_t& i, const
     return true;
 }
 
-CommandLine ParseSend(const std::vector<std::string>& arguments) {
+// A command's one option with a value, and where the record keeps it.
+struct CommandOption {
+    const char* name;
+    size_t maxBytes;
+    bool CommandLine::*given;
+    std::string CommandLine::*value;
+};
+
+// The arguments after the command: its option, help, "--", and paths where it takes
+// them (a path after "--" too); anything else is an error.
+CommandLine ParseCommand(const std::vector<std::string>& arguments, CommandKind kind, const CommandOption& option,
+                         bool takesPaths) {
     CommandLine line;
-    line.kind = COMMAND_SEND;
+    line.kind = kind;
     bool optionsEnded = false;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || !LooksLikeOption(argument)) {
+            if (!takesPaths) return Failed(USAGE_EXTRA_ARGUMENT, argument);
             line.paths.push_back(argument);
             continue;
         }
@@ -64,35 +76,13 @@ CommandLine ParseSend(const std::vector<std::string>& arguments) {
         }
         if (IsHelp(argument)) return OfKind(COMMAND_HELP);
         CommandLine error;
-        if (TakeValueOption(arguments, i, "--to", RECIPIENT_MAX_BYTES, line.toGiven, line.to, error)) {
+        if (TakeValueOption(arguments, i, option.name, option.maxBytes, line.*option.given, line.*option.value, error)) {
             if (error.kind == COMMAND_USAGE_ERROR) return error;
             continue;
         }
         return Failed(USAGE_UNKNOWN_OPTION, argument);
     }
-    if (line.paths.empty()) return Failed(USAGE_NO_PATHS, "");
-    return line;
-}
-
-CommandLine ParseReceive(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    line.kind = COMMAND_RECEIVE;
-    bool optionsEnded = false;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || !LooksLikeOption(argument)) return Failed(USAGE_EXTRA_ARGUMENT, argument);
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (IsHelp(argument)) return OfKind(COMMAND_HELP);
-        CommandLine error;
-        if (TakeValueOption(arguments, i, "--store", STORE_MAX_BYTES, line.storeGiven, line.store, error)) {
-            if (error.kind == COMMAND_USAGE_ERROR) return error;
-            continue;
-        }
-        return Failed(USAGE_UNKNOWN_OPTION, argument);
-    }
+    if (takesPaths && line.paths.empty()) return Failed(USAGE_NO_PATHS, "");
     return line;
 }
 
@@ -118,7 +108,11 @@ CommandLine ParseTopLevel(const std::vector<std::string>& arguments) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.size() > COMMAND_MAX_ARGUMENTS) return Failed(USAGE_TOO_MANY_ARGUMENTS, "");
     if (arguments.empty()) return OfKind(COMMAND_WINDOW);
-    if (arguments[0] == "send") return ParseSend(arguments);
-    if (arguments[0] == "receive") return ParseReceive(arguments);
+    if (arguments[0] == "send")
+        return ParseCommand(arguments, COMMAND_SEND,
+                            {"--to", RECIPIENT_MAX_BYTES, &CommandLine::toGiven, &CommandLine::to}, true);
+    if (arguments[0] == "receive")
+        return ParseCommand(arguments, COMMAND_RECEIVE,
+                            {"--store", STORE_MAX_BYTES, &CommandLine::storeGiven, &CommandLine::store}, false);
     return ParseTopLevel(arguments);
 }

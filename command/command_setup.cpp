@@ -5,6 +5,7 @@
 
 #include "command/command_texts.h"
 #include "core/app_state.h"
+#include "core/face.h"
 #include "core/text_helpers.h"
 #include "platform/console.h"
 #include "platform/entry.h"
@@ -12,11 +13,14 @@
 #include "platform/winsock.h"
 
 bool PrepareEngine() {
+    CatchEndSignals();
     appState.instance = &programResources;
     std::srand(GetTickCount());
     appState.runId = RandomInRange(1, 10000000);
     WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    if (WSAStartup(MAKEWORD(2, 2), &data) == 0) return true;
+    SaySystemError(WSAGetLastError());
+    return false;
 }
 
 std::string SavedSetting(const Setting& setting) {
@@ -26,3 +30,14 @@ std::string SavedSetting(const Setting& setting) {
 }
 
 void SayError(const std::wstring& text) { WriteStandardError(MessageLine(text)); }
+
+void SaySystemError(int error) { SayError(SystemErrorWords(error)); }
+
+TerminalFace* InstallTerminalFace(TerminalFaceSettings settings, bool fileLines) {
+    settings.progressLine = StandardErrorIsTerminal();
+    settings.fileLines = fileLines && !settings.progressLine;
+    settings.columns = TerminalColumns();
+    auto* face = new TerminalFace(settings);
+    SetFace(face);
+    return face;
+}

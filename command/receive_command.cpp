@@ -33,18 +33,10 @@ int RunReceive(const CommandLine& line) {
         case RECEIVER_ROLE_SERVICE: SayError(LoadResString(IDS_CLI_SERVICE_RECEIVES)); return EXIT_SHORT;
     }
 
-    CatchEndSignals();
-    if (!PrepareEngine()) {
-        SayError(FormatText(LoadResString(IDS_CLI_ERROR_OTHER).c_str(), WSAGetLastError()));
-        return EXIT_SHORT;
-    }
+    if (!PrepareEngine()) return EXIT_SHORT;
     TerminalFaceSettings settings;
     settings.store = store;
-    settings.progressLine = StandardErrorIsTerminal();
-    settings.columns = TerminalColumns();
-    // The engine's workers may still hold the face when the process ends: never freed.
-    auto* face = new TerminalFace(settings);
-    SetFace(face);
+    TerminalFace* face = InstallTerminalFace(settings, false);
 
     int error = 0;
     SOCKET listener = OpenListener(&error);
@@ -58,7 +50,7 @@ int RunReceive(const CommandLine& line) {
     face->NotifyPeers();
     HANDLE acceptor = CreateThread(nullptr, 0, AcceptThread, reinterpret_cast<LPVOID>(listener), 0, nullptr);
     if (acceptor == nullptr) {
-        SayError(FormatText(LoadResString(IDS_CLI_ERROR_OTHER).c_str(), int(GetLastError())));
+        SaySystemError(int(GetLastError()));
         StopDiscovery();
         return EXIT_SHORT;
     }

@@ -42,27 +42,17 @@ int RunSend(const CommandLine& line) {
         SayError(LoadResString(IDS_CLI_NO_RECIPIENT));
         return EXIT_NO_BATCH;
     }
-    CatchEndSignals();
-    if (!PrepareEngine()) {
-        SayError(FormatText(LoadResString(IDS_CLI_ERROR_OTHER).c_str(), WSAGetLastError()));
-        return EXIT_NO_BATCH;
-    }
-
+    if (!PrepareEngine()) return EXIT_NO_BATCH;
     TerminalFaceSettings settings;
     settings.recipient = recipient;
-    settings.progressLine = StandardErrorIsTerminal();
-    settings.fileLines = !settings.progressLine;
-    settings.columns = TerminalColumns();
-    // The face and the job outlive this function: the process ends without waiting for
-    // the engine's workers, which may still hold them.
-    auto* face = new TerminalFace(settings);
-    SetFace(face);
+    TerminalFace* face = InstallTerminalFace(settings, true);
 
+    // The job outlives this function: the process ends without waiting for the worker.
     auto* job = new SendJob;
     job->paths = line.paths;
     HANDLE worker = CreateThread(nullptr, 0, SendWorker, job, 0, nullptr);
     if (worker == nullptr) {
-        SayError(FormatText(LoadResString(IDS_CLI_ERROR_OTHER).c_str(), int(GetLastError())));
+        SaySystemError(int(GetLastError()));
         return EXIT_NO_BATCH;
     }
     CloseHandle(worker);

@@ -3,6 +3,8 @@
 // from the wire; that is its own rule, not these helpers'.)
 #include "core/path_helpers.h"
 
+#include <vector>
+
 #include "core/text_helpers.h"
 #include "platform/winbase.h"
 
@@ -43,3 +45,23 @@ int64_t FileSizeOf(const std::wstring& path) {
 }
 
 int64_t FileSizeOf(const std::string& path) { return FileSizeOf(Widen(path)); }
+
+std::string ChosenPathFrom(const std::string& given, const std::string& workingFolder) {
+    if (given.empty()) return std::string();
+    std::string whole = given[0] == '/' ? given : workingFolder + "/" + given;
+    std::vector<std::string> components;
+    for (size_t at = 0; at <= whole.size();) {
+        size_t slash = whole.find('/', at);
+        if (slash == std::string::npos) slash = whole.size();
+        std::string component = whole.substr(at, slash - at);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(std::move(component));
+        }
+        at = slash + 1;
+    }
+    std::string path;
+    for (const std::string& component : components) path += "/" + component;
+    return path.empty() ? "/" : path;
+}

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -348,4 +349,9 @@ BOOL WriteFileAt(HANDLE file, const void* buffer, DWORD toWrite, LONGLONG offset
         return FALSE;
     }
     return WriteWhole(file, buffer, toWrite, offset, written);
+}
+
+std::string CurrentFolder() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }

@@ -1,6 +1,8 @@
 // Core services: threads, events, time, files, directory listing and text conversion.
 #pragma once
 
+#include <string>
+
 #include "platform/windef.h"
 
 // Threads are detached: nobody waits for them, and the process may end under them.
@@ -164,6 +166,9 @@ HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD t
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
 BOOL DeleteFileA(LPCSTR path);
+// The process's working folder (absolute, without a trailing "/" but for the root);
+// empty when it cannot be told (it was removed, or is longer than the system allows).
+std::string CurrentFolder();
 // Ours: calls found(name, context) for each name in directory, as its bytes are (no
 // conversion, no look at what it names; without "." and ".."). FALSE when the directory
 // cannot be listed, and FALSE with ERROR_MORE_DATA once maxNames names were given and

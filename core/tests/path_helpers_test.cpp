@@ -37,6 +37,29 @@ TEST(PathHelpers, FileNameAndDirectory) {
     }
 }
 
+TEST(PathHelpers, ChosenPathFromTheCommandLine) {
+    struct Case {
+        const char* title;
+        const char* given;
+        const char* chosen;
+    } cases[] = {
+        {"absolute stays", "/data/Photos", "/data/Photos"},
+        {"relative joins the working folder", "Photos/2010", "/home/ann/Photos/2010"},
+        {"trailing slash goes", "Photos/", "/home/ann/Photos"},
+        {"dot is the working folder", ".", "/home/ann"},
+        {"dot-dot goes up", "../bob/x.txt", "/home/bob/x.txt"},
+        {"repeated slashes", "//data///a.txt", "/data/a.txt"},
+        {"above the root stays at the root", "/../../a", "/a"},
+        {"the root", "/", "/"},
+        {"a name with a backslash is one name", "a\\b", "/home/ann/a\\b"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(ChosenPathFrom(c.given, "/home/ann"), c.chosen);
+    }
+}
+
 class FileHelpers : public testing::Test {
 protected:
     void SetUp() override {

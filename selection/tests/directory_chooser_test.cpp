@@ -12,16 +12,13 @@
 #include "platform/commctrl.h"
 #include "resources/resource_ids.h"
 #include "selection/tests/support/selection_dialog_runner.h"
+#include "resources/resource_parts.h"
 #include "selection/tests/support/selection_fixture_tree.h"
 
 namespace {
 
-// Stands in for the main dialog: the chooser reads and writes its store path box.
-const DialogItemTemplate storePathItems[] = {
-    {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, L"", 4, 4, 150, 12, 0},
-};
-const DLGTEMPLATE storePathDialog = {900, WS_POPUP | WS_CAPTION, L"Main", 160, 40, L"MS Shell Dlg",
-                                     8,   storePathItems,        1};
+// The main dialog's own template with a handler that does nothing: the chooser reads
+// and writes its store path box.
 INT_PTR StandInProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 HWND TreeOf(HWND dialog) { return GetDlgItem(dialog, IDC_DIRECTORY_TREE); }
@@ -81,7 +78,7 @@ protected:
         tree.MakeDirectory("Storage Card/r\xe9sum\xe9");
         tree.MakeFile("Files only/a.txt");
         tree.MakeDirectory("Empty");
-        mainDialog = CreateDialogIndirectParamW(appState.instance, &storePathDialog, nullptr, StandInProc, 0);
+        mainDialog = CreateDialogIndirectParamW(appState.instance, &mainDialogTemplate, nullptr, StandInProc, 0);
         ASSERT_NE(mainDialog, nullptr);
         appState.mainDialog = mainDialog;
     }

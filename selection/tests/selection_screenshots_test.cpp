@@ -23,11 +23,8 @@
 
 namespace {
 
-// The main window the dialogs take their size from: the main dialog's size, with the
-// store path box the chooser reads.
-const DialogItemTemplate storePathItems[] = {
-    {IDC_STORE_PATH, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, L"", 4, 4, 100, 12, 0},
-};
+// The main window the dialogs take their size from: the main dialog's own template (with
+// the store path box the chooser reads) and a handler that does nothing.
 INT_PTR StandInProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 void Snap(const std::string& directory, const char* name) {
@@ -58,10 +55,7 @@ TEST(SelectionScreenshots, TakesOneOfEachDialog) {
     appState.selectedFolders = 1;
     browsePath = tree.Wide("Documents/");
 
-    DLGTEMPLATE standIn = mainDialogTemplate;
-    standIn.items = storePathItems;
-    standIn.itemCount = 1;
-    HWND mainDialog = CreateDialogIndirectParamW(appState.instance, &standIn, nullptr, StandInProc, 0);
+    HWND mainDialog = CreateDialogIndirectParamW(appState.instance, &mainDialogTemplate, nullptr, StandInProc, 0);
     ASSERT_NE(mainDialog, nullptr);
     SetDlgItemTextW(mainDialog, IDC_STORE_PATH, tree.Wide("Documents/Music/Rock/").c_str());
     appState.mainDialog = mainDialog;
