@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "command/tests/support/command_process.h"
 #include "tests/e2e/tests/support/hosts.h"
@@ -96,23 +97,38 @@ TEST(ReceiveRole, EndsWithOneWhenThePortIsTaken) {
     close(held);
 }
 
-// The second receive of the same user (the same runtime folder) finds the role taken and
-// ends with 1, leaving the first serving. It runs in a network namespace of its own, where
-// the port is free: only the role can turn it away.
+// Where this user receives already (another receive, or the window: the same runtime
+// folder), a receive finds the role taken and ends with 1, leaving the holder serving.
+// It runs in a network namespace of its own, where the port is free: only the role can
+// turn it away.
 TEST(ReceiveRole, EndsWithOneWhereThisUserReceivesAlready) {
     if (ProgramPath().empty()) GTEST_SKIP() << WhyNotRun();
     const std::string other = "pc-role-" + std::to_string(getpid());
     ASSERT_EQ(e2e::Shell("ip netns add " + other + " && ip -n " + other + " link set lo up"), 0);
+    struct Holder {
+        const char* name;
+        std::vector<std::string> arguments;  // after the store is made
+        const char* phrase;
+    };
     fs::path store = fs::path(std::getenv("HOME")) / "store-role";
     fs::create_directories(store);
-    Command first = StartCommand("role", {"receive", "--store", store.string()});
-    ASSERT_TRUE(AwaitListening(first)) << ErrorsOf(first);
-    Command second = StartCommand("role", {"receive", "--store", store.string()}, other);
-    EXPECT_EQ(AwaitEnd(second, 60), 1);
-    EXPECT_FALSE(ErrorsOf(second).empty());
-    EXPECT_EQ(SocketsInState(first.pid, 2904, "0A"), 1) << "the first receive stopped listening";
-    kill(first.pid, SIGTERM);
-    EXPECT_EQ(AwaitEnd(first, END_SECONDS), 0) << ErrorsOf(first);
+    const Holder holders[] = {
+        {"service", {"receive", "--store", store.string()}, "another pelican-courier receive serves this user"},
+        // No arguments: the window program, which receives as it starts.
+        {"window", {}, "a Pelican Courier window receives for this user"},
+    };
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        std::string home = std::string("role-") + holder.name;
+        Command first = StartCommand(home, holder.arguments, "", {{"QT_QPA_PLATFORM", "offscreen"}});
+        ASSERT_TRUE(AwaitListening(first)) << ErrorsOf(first);
+        Command second = StartCommand(home, {"receive", "--store", store.string()}, other);
+        EXPECT_EQ(AwaitEnd(second, 60), 1);
+        EXPECT_NE(ErrorsOf(second).find(holder.phrase), std::string::npos) << ErrorsOf(second);
+        EXPECT_EQ(SocketsInState(first.pid, 2904, "0A"), 1) << "the holder stopped listening";
+        kill(first.pid, SIGTERM);
+        EXPECT_EQ(AwaitEnd(first, END_SECONDS), 0) << ErrorsOf(first);
+    }
     e2e::Shell("ip netns del " + other);
 }
 
