@@ -74,6 +74,7 @@ foreach(name command_send_exit_status_test command_send_receive_namespaces_test 
   target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/transfer/tests/support/raw_peer.cpp
                                  ${CMAKE_SOURCE_DIR}/tests/e2e/tests/support/hosts.cpp)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
+  add_dependencies(${name} pelican-courier)
 endforeach()
 target_link_libraries(command_same_stream_test PRIVATE pelican_recording_face)
 
