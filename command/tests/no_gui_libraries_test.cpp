@@ -81,7 +81,7 @@ TEST(OwnWords, HelpAndVersionEndWithZeroAndAnUnknownOptionWithTwo) {
     for (const char* word : {"send", "receive", "--to", "--store"})
         EXPECT_NE(OutputOf(help).find(word), std::string::npos) << word << " not in: " << OutputOf(help);
     EXPECT_EQ(RunCommand("version", {"--version"}, &version), 0) << ErrorsOf(version);
-    EXPECT_NE(OutputOf(version).find("pelican-courier"), std::string::npos) << OutputOf(version);
+    EXPECT_NE(OutputOf(version).find("Pelican Courier "), std::string::npos) << OutputOf(version);
     EXPECT_EQ(RunCommand("unknown", {"--no-such-option"}, &unknown), 2);
     EXPECT_NE(ErrorsOf(unknown).find("--no-such-option"), std::string::npos) << ErrorsOf(unknown);
     EXPECT_TRUE(OutputOf(unknown).empty());
