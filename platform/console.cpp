@@ -32,8 +32,7 @@ bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 int TerminalColumns() {
     winsize size{};
-    if (platform_internal::sys.ioctl(STDERR_FILENO, TIOCGWINSZ, reinterpret_cast<int*>(&size)) == 0 &&
-        size.ws_col > 0)
+    if (platform_internal::sys.ioctl(STDERR_FILENO, TIOCGWINSZ, reinterpret_cast<int*>(&size)) == 0 && size.ws_col > 0)
         return size.ws_col;
     return 80;
 }

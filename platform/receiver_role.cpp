@@ -25,14 +25,14 @@ constexpr const char* SERVICE_ROLE = "service";
 constexpr int EMPTY_READS = 100;
 
 std::string RoleFilePath() {
-    return platform_internal::RuntimeDirectory() + "/pelican-courier-" + std::to_string(getuid()) + "-receiver";
+    // Not "pelican-courier-...": that prefix is the single-instance socket's.
+    return platform_internal::RuntimeDirectory() + "/pelican-receiver-" + std::to_string(getuid()) + ".lock";
 }
 
 std::string ReadRole(int fd) {
     char text[16];
     ssize_t count;
-    do
-        count = pread(fd, text, sizeof text, 0);
+    do count = pread(fd, text, sizeof text, 0);
     while (count < 0 && errno == EINTR);
     return count > 0 ? std::string(text, size_t(count)) : std::string();
 }
@@ -54,8 +54,7 @@ ReceiverRole ClaimReceiverRole(bool service) {
     // Without a runtime directory to hold the lock nobody can be told apart: receive.
     if (fd < 0) return RECEIVER_ROLE_CLAIMED;
     int locked;
-    do
-        locked = flock(fd, LOCK_EX | LOCK_NB);
+    do locked = flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         ReceiverRole holder = errno == EWOULDBLOCK ? HolderRole(fd) : RECEIVER_ROLE_CLAIMED;

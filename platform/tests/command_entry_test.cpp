@@ -1,6 +1,6 @@
-// The built command: it needs no library of the toolkit beyond QtCore (its ELF's NEEDED
-// list, which names what the loader maps before main), ends with the command's status, and with no arguments becomes the window
-// program in the same process.
+// The built command: it needs no library of the toolkit beyond QtCore (its ELF's
+// NEEDED list, what the loader maps before main), ends with the command's status, and
+// with no arguments becomes the window program in the same process.
 #include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
