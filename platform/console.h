@@ -32,4 +32,9 @@ int AwaitEndSignal(DWORD milliseconds);
 // the transfer port. ClaimReceiverRole claims the role for the life of the process (as
 // the service when service is set), or tells who holds it already.
 enum ReceiverRole { RECEIVER_ROLE_CLAIMED, RECEIVER_ROLE_WINDOW, RECEIVER_ROLE_SERVICE };
+// Another descriptor of the same process is refused as another process is. A holder
+// that has just taken the role and not yet written it is waited for briefly.
 ReceiverRole ClaimReceiverRole(bool service);
+
+// This process's id (what a signal is sent to).
+int CurrentProcessId();
