@@ -109,6 +109,6 @@ const StringTemplate stringTable[] = {
     // One line a received batch: the sender, files, bytes, and how it ended.
     {IDS_CLI_RECEIVED_BATCH, L"%ls: %lld files, %lld bytes: %ls"},
     {IDS_CLI_FILE_SENT, L"sent %ls (%lld bytes)"},
-    {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (%lld bytes)"},
+    {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (of %lld bytes)"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);
