@@ -16,6 +16,8 @@
 #                             the code before a change) beside ours in every timing of
 #                             ours, so that whatever else the machine does falls on both
 #                             alike; the column then gives ours against it
+#   BENCH_CASES=cold          only the command line's cold start (k), with its data alone
+#                             (default: all, every case)
 #
 # Cases: (1) one file of 1 KiB, the fixed cost of a batch; (a) one 1 GiB file; (b) 10,000
 # files of 1 KiB in 100 folders; (c) 200 files of 5 MiB; (d) 100,000 files of 100 B in
@@ -28,7 +30,10 @@
 # every file is replaced, beside the same batch sent fresh. (e) The small-file cases (1),
 # (b) and (d) again, fresh and replaced, into an ext4 file system on a loop image, where
 # a rename over an existing file starts the new file's writeback (as root only; skipped
-# with a message when no loop device can be had).
+# with a message when no loop device can be had). (k) The command line's cold start:
+# `pelican-courier send --to 127.0.0.1 FILE` of the 1 KiB file as a whole process, into
+# a `pelican-courier receive` started once, against `tar -c FILE | nc -N` into an
+# `nc -l | tar -x` listener that hyperfine's --prepare starts afresh for each run.
 # After each case's runs the program's copy is compared with the source byte for byte.
 #
 # Everything runs in a network namespace of its own (ip netns as root, else an
@@ -68,6 +73,8 @@ if [ -n "$(ss -Hltn 'sport = :2904')" ]; then
     exit 1
 fi
 
+cases=${BENCH_CASES:-all}
+case $cases in all | cold) ;; *) echo "bench: BENCH_CASES is all or cold, not $cases" >&2; exit 1 ;; esac
 runs=${BENCH_RUNS:-}
 [ -z "${PELICAN_BENCH_QUICK:-}" ] || runs=${runs:-3}
 runs_of() { echo "${runs:-$1}"; }
@@ -75,8 +82,9 @@ cores=${BENCH_CORES:-$(python3 -c 'import os; print(",".join(map(str, sorted(os.
 
 echo "== building a release build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELICAN_TESTS=OFF -DPELICAN_BENCH=ON >/dev/null
-cmake --build "$build" --target pelican-bench-peer pelican-bench-listen-wait >/dev/null
+cmake --build "$build" --target pelican-bench-peer pelican-bench-listen-wait pelican-courier >/dev/null
 peer=$build/bench/pelican-bench-peer
+command_line=$build/pelican-courier
 other=
 if [ -n "${BENCH_AGAINST:-}" ]; then
     other=$(cd "$BENCH_AGAINST" && pwd)/bench/pelican-bench-peer
@@ -87,19 +95,21 @@ fi
 use=$peer tag=
 
 # The data and one copy of it: about 3.5 GiB.
-if [ "$(df --output=avail -k /dev/shm | tail -1)" -lt $((4 * 1024 * 1024)) ]; then
+if [ "$cases" = all ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -lt $((4 * 1024 * 1024)) ]; then
     echo "bench: needs 4 GiB free on /dev/shm" >&2
     exit 1
 fi
 work=$(mktemp -d /dev/shm/pelican-bench.XXXXXX)
 running_receiver=
 running_sender=
+command_receiver=
 mounted=
 cleanup() {
     # Only what this script started: a running receiver, the peers of an interrupted run,
     # the loop image's mount (its loop device goes with it).
     if [ -n "$running_receiver" ]; then kill "$running_receiver" 2>/dev/null || true; fi
     if [ -n "$running_sender" ]; then kill "$running_sender" 2>/dev/null || true; fi
+    if [ -n "$command_receiver" ]; then kill "$command_receiver" 2>/dev/null || true; fi
     jobs -p | xargs -r kill 2>/dev/null || true
     if [ -n "$mounted" ]; then
         wait 2>/dev/null || true
@@ -117,8 +127,8 @@ mkdir -p "$work/runtime-receive" "$work/runtime-send" "$HOME" && chmod 700 "$wor
 echo "== making the data in $work"
 src=$work/src
 mkdir -p "$src/a" "$src/b" "$src/c" "$src/d" "$src/s1" "$src/s1000"
-head -c 1G /dev/urandom >"$src/a/big.bin"
-python3 - "$src" <<'EOF'
+[ "$cases" != all ] || head -c 1G /dev/urandom >"$src/a/big.bin"
+python3 - "$src" "$cases" <<'EOF'
 import os, sys
 src = sys.argv[1]
 def files(top, folders, per_folder, size):
@@ -128,11 +138,12 @@ def files(top, folders, per_folder, size):
         for i in range(per_folder):
             with open(os.path.join(folder, "file%05d.dat" % i), "wb") as out:
                 out.write(os.urandom(size))
-files(os.path.join(src, "b", "tree"), 100, 100, 1024)
-files(os.path.join(src, "c", "tree"), 1, 200, 5 * 1024 * 1024)
-files(os.path.join(src, "d", "tree"), 1000, 100, 100)
 files(os.path.join(src, "s1", "tree"), 1, 1, 1024)
-files(os.path.join(src, "s1000", "tree"), 10, 100, 1024)
+if sys.argv[2] == "all":
+    files(os.path.join(src, "b", "tree"), 100, 100, 1024)
+    files(os.path.join(src, "c", "tree"), 1, 200, 5 * 1024 * 1024)
+    files(os.path.join(src, "d", "tree"), 1000, 100, 100)
+    files(os.path.join(src, "s1000", "tree"), 10, 100, 1024)
 EOF
 declare -A sources=([s1]=$src/s1/tree [a]=$src/a/big.bin [b]=$src/b/tree [c]=$src/c/tree [d]=$src/d/tree)
 
@@ -326,6 +337,51 @@ ext4_rows() {
     rm -f "$image"
 }
 
+# (k) The command line as a user starts it: a whole `send` process per batch, into a
+# `receive` started once (as the systemd unit keeps one), with runtime folders and a
+# store of their own; `send` ends once the receiver has closed in order, so each run
+# ends with the file stored. Its peer does the same work the same way: a tar of the file
+# into nc, into a listener that extracts it, which --prepare starts afresh (nc -l takes
+# one connection), so both rows time the sending process and the storing of one file.
+command_cold() {
+    local file=$src/s1/tree/file00000.dat store=$work/dst-command taken=$work/dst-tar
+    mkdir -p "$store" "$work/home/command-receive" "$work/home/command-send"
+    XDG_RUNTIME_DIR=$work/runtime-receive HOME=$work/home/command-receive \
+        "$command_line" receive --store "$store" >"$work/command-receive.out" 2>"$work/command-receive.err" &
+    command_receiver=$!
+    (. "$work/lib.sh" && wait_listen 2904)
+    local send="XDG_RUNTIME_DIR=$work/runtime-send HOME=$work/home/command-send '$command_line' send --to 127.0.0.1 '$file'"
+    hyperfine --style none --warmup 2 --runs "$(runs_of 20)" \
+        --export-json "$work/k-cold.json" \
+        --prepare "rm -f '$store/file00000.dat'" -n ours "$send" \
+        --prepare "rm -rf '$taken'; mkdir -p '$taken'; (nc -l 127.0.0.1 2905 </dev/null | tar xf - -C '$taken') >/dev/null 2>&1 & . '$work/lib.sh'; wait_listen 2905" \
+        -n "tar|nc" "tar cf - -C '$(dirname "$file")' '$(basename "$file")' | nc -N 127.0.0.1 2905" >/dev/null
+    rm -f "$store/file00000.dat"
+    eval "$send"
+    cmp "$file" "$store/file00000.dat" || { echo "bench: case k arrived different" >&2; exit 1; }
+    kill "$command_receiver"
+    wait "$command_receiver" 2>/dev/null || true
+    command_receiver=
+    echo "   (k) the command line, send started per batch, receive running: done, copy checked"
+}
+
+if [ "$cases" = cold ]; then
+    echo "== timing (hyperfine): the command line's cold start only"
+    command_cold
+    python3 - "$work" <<'EOF'
+import json, os, sys
+work = sys.argv[1]
+m = {r["command"]: r for r in json.load(open(os.path.join(work, "k-cold.json")))["results"]}
+ours, peer = m["ours"]["median"], m["tar|nc"]["median"]
+print()
+print("medians in seconds; ratio ours / peer (below 1: ours is faster); ours min-max over its runs")
+print("%-3s %-52s %8s %8s %9s  %s" % ("", "case", "ours", "tar|nc", "/tar|nc", "ours min-max"))
+print("(k) %-52s %8.3f %8.3f %8.2fx  %.3f-%.3f" % ("one 1 KiB file, pelican-courier send started, receive running",
+                                                  ours, peer, ours / peer, min(m["ours"]["times"]), max(m["ours"]["times"])))
+EOF
+    exit 0
+fi
+
 echo "== timing (hyperfine), cores $cores for the 2-core rows"
 # Other work on the machine shows in every figure: the load is printed beside them.
 cut -d' ' -f1 /proc/loadavg >"$work/load-start"
@@ -333,6 +389,7 @@ cut -d' ' -f1 /proc/loadavg >"$work/load-start"
 # memory.
 cold s1 "$(runs_of 15)" cold
 running_both s1 "$(runs_of 15)"
+command_cold
 for name in a b c d; do
     cold "$name" "$(runs_of 10)" cold
     running_both "$name" "$(runs_of 10)" $([ "$name" = b ] || [ "$name" = d ] && echo alone)
@@ -458,6 +515,13 @@ for case, title, ours_from, peers_from, goal, before in rows:
                                                                             before, verdict))
 if "e" in skipped:
     print("(e) skipped: no ext4 on a loop image in this run")
+if os.path.exists(os.path.join(work, "k-cold.json")):
+    k = results("k-cold")
+    ours, tar = k["ours"]["median"], k["tar|nc"]["median"]
+    saved["k-cold"] = ours
+    print("(k) %-40s %8.3f%s %8.3f %8s %9.2fx %7s  %-13s" % ("1 KiB, pelican-courier send, receive running", ours,
+                                                            vs_before("k-cold", ours), tar, "-", ours / tar, "-",
+                                                            "%.3f-%.3f" % (min(k["ours"]["times"]), max(k["ours"]["times"]))))
 print()
 print("receiving alone: a running receiver fed the sender's stream by nc, against tar -x of the same tree")
 for case, title in (("b", "10,000 x 1 KiB"), ("d", "100,000 x 100 B")):

@@ -74,6 +74,19 @@ foreach(test tests_e2e_signals_test platform_command_entry_test platform_power_t
   add_dependencies(${test} pelican-courier pelican-courier-window pelican-courier-power)
 endforeach()
 
+# The command line's process tests run the built program as a user would, against peers
+# of the transfer tests' raw sockets and, across two hosts, in the two-host tests'
+# namespaces; the same-stream test runs the window's sender in process beside it, with
+# the tests' recording face.
+foreach(name command_send_exit_status_test command_send_receive_namespaces_test command_receive_signals_test
+             command_same_stream_test command_no_gui_libraries_test)
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/transfer/tests/support/raw_peer.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/e2e/tests/support/hosts.cpp)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
+  add_dependencies(${name} pelican-courier)
+endforeach()
+target_link_libraries(command_same_stream_test PRIVATE pelican_recording_face)
+
 # The include check itself: it passes a folder that keeps to its layout and refuses one
 # that includes Qt, a Linux header, a standard header that reaches the system, a header
 # named through a macro or a folder above it.

@@ -335,8 +335,14 @@ int PendingSendBytes(SOCKET s) {
     ::tcp_info info{};
     socklen_t size = sizeof info;
     if (::getsockopt(call.Fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return Fail(errno);
-    if (info.tcpi_state == TCP_CLOSE) return Fail(ENOTCONN);
-    return pending;
+    if (info.tcpi_state != TCP_CLOSE) return pending;
+    // Ended with bytes outstanding: the reset that ended it, when one did, is the
+    // socket's pending error (a reset that overtook the acknowledgement of our end of
+    // the stream is still the receiver's reset, not a break).
+    int error = 0;
+    size = sizeof error;
+    if (::getsockopt(call.Fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error == 0) error = ENOTCONN;
+    return Fail(error);
 }
 
 int WaitReadable(SOCKET s, DWORD milliseconds) {

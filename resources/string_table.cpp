@@ -52,6 +52,7 @@ const StringTemplate stringTable[] = {
     {IDS_REASON_MORE, L"%ls and %d more"},
     {IDS_REASON_SHORT, L"Bytes received: %lld of %lld"},
     {IDS_NO_FREE_SPACE, L"Not enough free space: the batch needs %lld bytes, the store has %lld bytes free."},
+    {IDS_RECEIVING_BY_SERVICE, L"Receiving is done by the pelican-courier-receive service"},
     // No socket could be made for the connection (%d: WSAGetLastError's number).
     {IDS_SOCKET_ERROR, L"Socket error %d\n"},
     {IDS_LISTEN_SOCKET_ERROR, L"Error socket %d\n"},

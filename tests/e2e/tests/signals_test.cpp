@@ -107,20 +107,6 @@ bool PipesCloseOnExec(pid_t pid) {
     return pipes > 0;
 }
 
-// Holds the transfer port, so the program's receiver cannot bind and shows its error box.
-int HoldTransferPort() {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(2904);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 1) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 struct Program {
     pid_t pid = -1;
     fs::path home;
@@ -179,7 +165,7 @@ TEST_P(EndSignal, EndsTheProgramAsExitDoes) {
     const Case& c = GetParam();
     int port = -1;
     if (c.errorBoxUp) {
-        port = HoldTransferPort();
+        port = e2e::HoldTransferPort();
         ASSERT_GE(port, 0) << std::strerror(errno);
     }
     Program run = Start(c.name, false);

@@ -1,5 +1,7 @@
 #include "tests/e2e/tests/support/hosts.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +86,19 @@ pid_t StartDriver(const std::string& netns, const fs::path& home,
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
+}
+
+int HoldTransferPort() {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(2904);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 1) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
 }
 
 bool WaitFor(pid_t pid, int timeoutSeconds, int* exitCode) {

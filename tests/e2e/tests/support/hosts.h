@@ -43,6 +43,10 @@ pid_t StartDriver(const std::string& netns, const std::filesystem::path& home,
                   const std::vector<std::pair<std::string, std::string>>& environment, const std::string& filter,
                   const std::filesystem::path& log, const std::string& mountNamespace = "");
 
+// Holds the transfer port (TCP 2904 on every address) as another program would, so that
+// the program's receiver cannot listen; the descriptor, or -1 (errno says why).
+int HoldTransferPort();
+
 // Waits for the process to end; false (and the process killed) after timeoutSeconds.
 bool WaitFor(pid_t pid, int timeoutSeconds, int* exitCode);
 
