@@ -3,8 +3,8 @@
 #
 #   platform <- resources <- core <- selection <- transfer <- discovery
 #                            core <- banner
+#   platform resources core selection transfer discovery <- command (the command line)
 #   shell (the main dialog and WinMain) on top of all but command
-#   command (the command line: send, receive) on discovery, beside shell
 #
 # The sender runs the selection's analysis, and discovery answers a peer through the
 # transfer's address announcement; nothing points back the other way.

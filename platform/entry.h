@@ -22,4 +22,3 @@ int CommandMain(int argc, char** argv);
 
 // The program's resource table, defined by the program.
 extern const ResourceTable programResources;
-

@@ -59,9 +59,9 @@ const StringTemplate stringTable[] = {
     // The command line. The help is these five texts one after another.
     {IDS_CLI_HELP_USAGE, L"Usage: pelican-courier [PATH...]\n       pelican-courier send [--to ADDRESS] [--] PATH...\n       pelican-courier receive [--store DIR]\n"},
     {IDS_CLI_HELP_WINDOW, L"       pelican-courier -h | --help | --version\nWithout a command, the window opens with the PATHs chosen for sending.\n"},
-    {IDS_CLI_HELP_COMMANDS, L"  send     sends the PATHs as one batch, as the window's Send does\n  receive  stores arriving batches until SIGTERM, SIGINT or SIGHUP\n"},
+    {IDS_CLI_HELP_COMMANDS, L"\n  send          sends the PATHs as one batch\n  receive       stores arriving batches until SIGTERM, SIGINT or SIGHUP\n"},
     {IDS_CLI_HELP_OPTIONS, L"  --to ADDRESS  the recipient (default: the saved one)\n  --store DIR   the store folder (default: the saved one)\n"},
-    {IDS_CLI_HELP_EXIT, L"Exit status: 0 all sent; 1 the batch ended short once connected, or receive could not start; 2 no connection was made, or a usage error\n"},
+    {IDS_CLI_HELP_EXIT, L"\nExit status: 0 all sent; 1 the batch ended short once connected,\nor receive could not start; 2 no connection was made, or a usage error\n"},
     {IDS_CLI_UNKNOWN_OPTION, L"unknown option %ls"},
     {IDS_CLI_MISSING_VALUE, L"option %ls needs a value"},
     {IDS_CLI_OPTION_TWICE, L"option %ls is given twice"},
@@ -110,6 +110,6 @@ const StringTemplate stringTable[] = {
     // One line a received batch: the sender, files, bytes, and how it ended.
     {IDS_CLI_RECEIVED_BATCH, L"%ls: %lld files, %lld bytes: %ls"},
     {IDS_CLI_FILE_SENT, L"sent %ls (%lld bytes)"},
-    {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (%lld bytes)"},
+    {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (of %lld bytes)"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);
