@@ -3,8 +3,8 @@
 #
 #   platform <- resources <- core <- selection <- transfer <- discovery
 #                            core <- banner
-#   shell (the main dialog and WinMain) on top of all
-#   command (the command line: send, receive) on discovery, beside shell
+#   platform resources core selection transfer discovery <- command (the command line)
+#   shell (the main dialog and WinMain) on top of all but command
 #
 # The sender runs the selection's analysis, and discovery answers a peer through the
 # transfer's address announcement; nothing points back the other way.
@@ -14,11 +14,13 @@ set(PELICAN_USES_selection platform resources core)
 set(PELICAN_USES_transfer platform resources core selection)
 set(PELICAN_USES_discovery platform resources core selection transfer)
 set(PELICAN_USES_banner platform resources core)
-set(PELICAN_USES_shell platform resources core selection transfer discovery banner)
 set(PELICAN_USES_command platform resources core selection transfer discovery)
-set(PELICAN_FOLDERS resources core selection transfer discovery banner shell command)
+set(PELICAN_USES_shell platform resources core selection transfer discovery banner)
+set(PELICAN_FOLDERS resources core selection transfer discovery banner command shell)
 
 set(PELICAN_LAYOUT_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckLayout.cmake)
+# The checks' stamps; Ninja makes the folder of an output itself, Make does not.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/layout)
 set(PELICAN_SYSCALL_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckSyscalls.cmake)
 
 # One folder's library: its .cpp files (tests and fuzz targets apart), linked to the

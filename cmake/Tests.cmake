@@ -9,9 +9,12 @@
 execute_process(COMMAND id -u OUTPUT_VARIABLE PELICAN_TEST_UID OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 # The layer's main() for tests: fresh HOME and XDG directories, the toolkit, GoogleTest.
-add_library(pelican_test_main STATIC platform/test_main.cpp)
+# Test programs link both halves of the layer: the window half resolves the window calls
+# of the folders' window code.
+add_library(pelican_test_main STATIC platform/test_main.cpp platform/test_process_maps.cpp)
 target_compile_definitions(pelican_test_main PRIVATE PLATFORM_IMPLEMENTATION)
-target_link_libraries(pelican_test_main PUBLIC pelican_platform GTest::gtest GTest::gmock PRIVATE ${QT_LIBRARIES})
+target_link_libraries(pelican_test_main PUBLIC pelican_platform ${PLATFORM_WINDOW_HALF} GTest::gtest GTest::gmock
+                      PRIVATE ${QT_LIBRARIES})
 pelican_warnings(pelican_test_main)
 
 # The program's own resource table as the test programs' instance; the layer's tests
@@ -62,8 +65,14 @@ target_link_libraries(pelican_e2e_driver PRIVATE pelican_test_main pelican_shell
 pelican_warnings(pelican_e2e_driver)
 set_property(TEST tests_e2e_two_hosts_test tests_e2e_discovery_test APPEND PROPERTY
   ENVIRONMENT "PELICAN_E2E_DRIVER=$<TARGET_FILE:pelican_e2e_driver>")
-# The signals test runs the built program itself.
+# The signals test runs the built program itself: the command, which becomes the window
+# program.
 set_property(TEST tests_e2e_signals_test APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
+# The command's own test looks at the built command, which starts the window program.
+set_property(TEST platform_command_entry_test APPEND PROPERTY ENVIRONMENT "PELICAN_COMMAND=$<TARGET_FILE:pelican-courier>")
+foreach(test tests_e2e_signals_test platform_command_entry_test platform_power_test)
+  add_dependencies(${test} pelican-courier pelican-courier-window pelican-courier-power)
+endforeach()
 
 # The command line's process tests run the built program as a user would, against peers
 # of the transfer tests' raw sockets and, across two hosts, in the two-host tests'

@@ -1,11 +1,24 @@
-// The program's entry function. The layer's main() sets up the toolkit and the locale,
-// calls WinMain with the program's resource table as its instance, and ends the
-// process with its result without waiting for worker threads.
+// The program's entry functions. The program is two executables behind one command:
+//  - pelican-courier, the command line (command_entry.cpp): the locale, the program's
+//    string table as the default instance, then CommandMain. No toolkit is started: it
+//    links QtCore only and needs no display.
+//  - pelican-courier-window, the window program (entry_main.cpp): the toolkit and the
+//    locale, then WinMain with the program's resource table as its instance.
+// Both end the process with the function's result without waiting for worker threads.
 #pragma once
 
 #include "platform/windef.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
+
+// CommandMain's answer when the command is the window program's (no arguments): the
+// layer then replaces the process with the window program, same arguments, same
+// environment and same process id, so whoever started the command (and signals it)
+// keeps talking to the window.
+constexpr int RUN_WINDOW_PROGRAM = -1;
+// The command line: argv as main() got it (UTF-8 whatever the locale). Returns the
+// process's exit status or RUN_WINDOW_PROGRAM.
+int CommandMain(int argc, char** argv);
 
 // The program's resource table, defined by the program.
 extern const ResourceTable programResources;

@@ -2,19 +2,15 @@
 // keeps the machine awake. Calls are counted; the first TRUE takes the lock and the
 // last FALSE closes its descriptor, which releases it.
 //
-// The calls come from worker threads. Taking the lock is one blocking D-Bus call on a
-// system-bus connection made for the purpose (QtDBus serves such a call from any
-// thread by waiting on its own connection thread) with a short timeout, so a bus that
-// is slow to answer holds a transfer's start for at most that long. Where there is no
-// system bus or no logind, the failure is remembered and every later call returns at
-// once without trying again.
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
-#include <QList>
-#include <QString>
-#include <QVariant>
-
+// The calls come from worker threads. The D-Bus call that takes the lock lives in the
+// power module (power_inhibitor.cpp), loaded here the first time a transfer starts and
+// only when a system bus socket is there: a process that never transfers, or runs on a
+// machine without a system bus, never maps QtDBus. The call has a short timeout, so a
+// bus that is slow to answer holds a transfer's start for at most that long. When the
+// module is missing or logind does not answer, that is remembered and every later call
+// returns at once without trying again; a missing bus socket is looked for again at the
+// next start (the look costs one access()).
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +18,9 @@
 #include <string>
 
 #include "platform/internal_faults.h"
+#include "platform/internal_power_module.h"
+#include "platform/internal_program_files.h"
+#include "platform/internal_syscalls.h"
 #include "platform/pm.h"
 
 namespace {
@@ -34,7 +33,7 @@ int inhibitorFd = -1;
 bool logindMissing = false;
 
 // False when there is plainly no system bus to ask: its socket is not there. Saves
-// starting QtDBus's machinery for nothing on machines without one.
+// loading the power module and starting QtDBus for nothing on machines without one.
 bool SystemBusMayExist() {
     std::string path = "/var/run/dbus/system_bus_socket";
     const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
@@ -47,36 +46,22 @@ bool SystemBusMayExist() {
     return ::access(path.c_str(), F_OK) == 0 || ::access("/run/dbus/system_bus_socket", F_OK) == 0;
 }
 
-// The inhibitor's descriptor, or -1 when logind cannot be reached.
-int TakeSleepInhibitor() {
-    if (!SystemBusMayExist()) return -1;
-    const QString connectionName = QStringLiteral("pelican-courier-power");
-    int fd = -1;
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName);
-        if (bus.isConnected() && (bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-            call << QStringLiteral("sleep") << QStringLiteral("Pelican Courier")
-                 << QStringLiteral("File transfer in progress") << QStringLiteral("block");
-            QDBusMessage reply = bus.call(call, QDBus::Block, INHIBIT_TIMEOUT_MS);
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                QDBusUnixFileDescriptor lock = reply.arguments().first().value<QDBusUnixFileDescriptor>();
-                if (lock.isValid()) fd = lock.takeFileDescriptor();
-            }
-        }
-    }
-    QDBusConnection::disconnectFromBus(connectionName);
-    return fd;
+// The module's function, loaded once; null when the module is missing or wrong.
+TakeSleepInhibitorFunction LoadPowerModule() {
+    std::string path = platform_internal::FindProgramFile(POWER_MODULE_FILE);
+    if (path.empty()) return nullptr;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // never closed: QtDBus keeps threads
+    if (module == nullptr) return nullptr;
+    return reinterpret_cast<TakeSleepInhibitorFunction>(dlsym(module, POWER_MODULE_FUNCTION));
 }
 
 // The first TRUE takes the inhibitor, the last FALSE releases it.
 void CountUnattendedMode(bool on) {
     std::lock_guard<std::mutex> guard(powerLock);
     if (on) {
-        if (++unattendedCount == 1 && !logindMissing) {
-            inhibitorFd = TakeSleepInhibitor();
+        if (++unattendedCount == 1 && !logindMissing && SystemBusMayExist()) {
+            static const TakeSleepInhibitorFunction take = LoadPowerModule();
+            inhibitorFd = take != nullptr ? take(INHIBIT_TIMEOUT_MS) : -1;
             logindMissing = inhibitorFd < 0;
         }
     } else if (unattendedCount > 0 && --unattendedCount == 0 && inhibitorFd >= 0) {

@@ -153,4 +153,10 @@ void SetTestAdapters(const std::vector<TestAdapter>& adapters);
 // Back to the system's interfaces.
 void ClearTestAdapters();
 
+// The files mapped into a running process (/proc/PID/maps), each once, in the order
+// they first appear: what a test reads to see which libraries a program loaded.
+std::vector<std::string> MappedFiles(int pid);
+// Whether one of files has a name (after its last slash) that starts with prefix.
+bool MapsFileStartingWith(const std::vector<std::string>& files, const std::string& prefix);
+
 }  // namespace platform_testing

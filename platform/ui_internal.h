@@ -22,6 +22,7 @@
 
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
+#include "platform/internal_resources.h"
 #include "platform/winuser.h"
 
 class QEventLoop;
@@ -218,10 +219,8 @@ HFONT WindowFont(const Window& window);
 
 // ---- Resources ----
 
-const ResourceTable* InstanceOrDefault(HINSTANCE instance);
-void SetDefaultInstance(HINSTANCE instance);
+// InstanceOrDefault, SetDefaultInstance, LoadString and CopyOut: internal_resources.h.
 const DLGTEMPLATE* FindDialogTemplate(HINSTANCE instance, WORD id);
-std::wstring LoadString(HINSTANCE instance, UINT id);
 QImage PictureImage(HINSTANCE instance, WORD id);
 // The format of a picture's bytes from its first bytes ("PNG", "BMP", "GIF", "JPEG"),
 // null when none of these. Reading by the named format, without the toolkit's
@@ -247,8 +246,6 @@ BOOL RaiseOtherInstance(const Window& remote);
 
 QString ToQString(LPCWSTR text);
 std::wstring ToWide(const QString& text);
-// Copies at most max - 1 characters and a terminator; returns the characters copied.
-int CopyOut(const std::wstring& text, LPWSTR buffer, int max);
 
 // ---- Tests ----
 

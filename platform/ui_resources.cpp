@@ -1,5 +1,5 @@
 // The program's resource table as the handheld's resource calls see it: templates by
-// number, the string table and pictures.
+// number and pictures (the string table is the core half's: resource_strings.cpp).
 #include <QBuffer>
 #include <QImageReader>
 
@@ -9,31 +9,12 @@
 
 namespace ui {
 
-namespace {
-
-HINSTANCE defaultInstance = nullptr;
-
-}  // namespace
-
-void SetDefaultInstance(HINSTANCE instance) { defaultInstance = instance; }
-
-// A null instance is the program's own module, as on the handheld.
-const ResourceTable* InstanceOrDefault(HINSTANCE instance) { return instance != nullptr ? instance : defaultInstance; }
-
 const DLGTEMPLATE* FindDialogTemplate(HINSTANCE instance, WORD id) {
     const ResourceTable* table = InstanceOrDefault(instance);
     if (table == nullptr || table->dialogs == nullptr) return nullptr;
     for (int i = 0; i < table->dialogCount; ++i)
         if (table->dialogs[i] != nullptr && table->dialogs[i]->id == id) return table->dialogs[i];
     return nullptr;
-}
-
-std::wstring LoadString(HINSTANCE instance, UINT id) {
-    const ResourceTable* table = InstanceOrDefault(instance);
-    if (table == nullptr || table->strings == nullptr) return std::wstring();
-    for (int i = 0; i < table->stringCount; ++i)
-        if (table->strings[i].id == id && table->strings[i].text != nullptr) return table->strings[i].text;
-    return std::wstring();
 }
 
 const char* PictureFormatOf(const unsigned char* bytes, size_t size) {
@@ -89,10 +70,6 @@ HRSRC FindResourceW(HINSTANCE instance, LPCWSTR name, LPCWSTR type) {
 
 // A resource handle already points at the record itself.
 HGLOBAL LoadResource(HINSTANCE /*instance*/, HRSRC resource) { return reinterpret_cast<HGLOBAL>(resource); }
-
-int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
-    return ui::CopyOut(ui::LoadString(instance, id), buffer, bufferMax);
-}
 
 const MenuBarTemplate* FindMenuBarTemplate(HINSTANCE instance, WORD id) {
     const ResourceTable* table = ui::InstanceOrDefault(instance);

@@ -1,35 +1,21 @@
 // SIGTERM, SIGINT and SIGHUP (a session that ends, Ctrl+C in a terminal) end the main
 // window as its user's Exit does, so the program's clean-up after its main dialog runs.
 //
-// The handler only writes the signal's number into a pipe, saving errno: that is all a
-// handler may safely do while any thread of the program is anywhere. The pipe's read end
-// is watched by the user-interface thread's event loop (modal loops included), which does
-// the work. No signal is blocked for this: a blocked mask is inherited across fork and
-// exec, so the file manager and xdg-open, which the program starts, would start deaf to
-// these signals. Both ends are close-on-exec, so no child holds them either.
-#include <fcntl.h>
-#include <unistd.h>
-
+// The signals come through the layer's self-pipe (end_signals.cpp), whose read end the
+// user-interface thread's event loop watches (modal loops included); it does the work.
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
-#include <atomic>
-#include <cerrno>
 #include <csignal>
 
+#include "platform/internal_end_signals.h"
 #include "platform/ui_internal.h"
 
 namespace ui {
 
 namespace {
-
-constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
-
-// Read inside the handler, so an atomic that needs no lock.
-std::atomic<int> pipeInput{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
 
 // User-interface thread only.
 int pipeOutput = -1;
@@ -37,14 +23,6 @@ QSocketNotifier* watcher = nullptr;
 WORD endCommand = 0;
 // The main window a signal has asked to end.
 HWND endingWindow = nullptr;
-
-void OnEndSignal(int number) {
-    int saved = errno;
-    unsigned char byte = static_cast<unsigned char>(number);
-    // A full pipe already holds a request; one is as good as many.
-    if (write(pipeInput.load(std::memory_order_relaxed), &byte, 1) < 0) {}
-    errno = saved;
-}
 
 // A box's nested loop ends when the box is done; the call that showed it then returns
 // IDOK, as when its user presses OK.
@@ -101,30 +79,9 @@ void EndMainWindow(int number) {
 }
 
 void TakeSignals() {
-    unsigned char bytes[64];
     int last = 0;
-    for (;;) {
-        ssize_t count = read(pipeOutput, bytes, sizeof bytes);
-        if (count > 0) {
-            last = bytes[count - 1];
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        break;
-    }
+    while (int number = platform_internal::ReadEndSignal(pipeOutput)) last = number;
     if (last != 0) EndMainWindow(last);
-}
-
-// A signal the program was started with ignored stays ignored: that is what its starter
-// asked for (nohup ignores SIGHUP; a script's `&` ignores SIGINT for what it starts).
-void TakeSignal(int number) {
-    struct sigaction now {};
-    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // calls that can go on after the handler do
-    sigaction(number, &action, nullptr);
 }
 
 }  // namespace
@@ -141,13 +98,10 @@ BOOL EndMainWindowOnSignals(WORD command) {
     return ui::OnUiThread<BOOL>(FALSE, [command]() -> BOOL {
         ui::endCommand = command;
         if (ui::watcher != nullptr) return TRUE;
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return FALSE;
-        ui::pipeOutput = ends[0];
-        ui::pipeInput = ends[1];
+        ui::pipeOutput = platform_internal::EndSignalPipe();
+        if (ui::pipeOutput < 0) return FALSE;
         ui::watcher = new QSocketNotifier(qintptr(ui::pipeOutput), QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(ui::watcher, &QSocketNotifier::activated, ui::watcher, [] { ui::TakeSignals(); });
-        for (int number : ui::END_SIGNALS) ui::TakeSignal(number);
         return TRUE;
     });
 }

@@ -8,13 +8,12 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <QGuiApplication>
 
+#include "platform/internal_runtime_directory.h"
 #include "platform/ui_internal.h"
 
 namespace ui {
@@ -49,8 +48,7 @@ bool Answers(const std::string& name) {
 }  // namespace
 
 std::string InstanceServerName(const std::wstring& caption) {
-    QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (directory.isEmpty()) directory = QDir::tempPath();
+    QString directory = QString::fromStdString(platform_internal::RuntimeDirectory());
     QByteArray digest = QCryptographicHash::hash(QString::fromStdWString(caption).toUtf8(), QCryptographicHash::Sha1);
     QString name = QStringLiteral("%1/pelican-courier-%2-%3")
                        .arg(directory)

@@ -52,14 +52,6 @@ std::wstring ToWide(const QString& text) {
     return result;
 }
 
-int CopyOut(const std::wstring& text, LPWSTR buffer, int max) {
-    if (buffer == nullptr || max <= 0) return 0;
-    int count = std::min(int(text.size()), max - 1);
-    std::copy(text.begin(), text.begin() + count, buffer);
-    buffer[count] = L'\0';
-    return count;
-}
-
 namespace {
 
 std::wstring TextOf(const Window& window) {

@@ -18,6 +18,9 @@ typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t UINT;
+
+// A wait without an end.
+#define INFINITE 0xFFFFFFFFu
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef wchar_t WCHAR;
