@@ -95,3 +95,6 @@ add_test(NAME layout_check COMMAND ${CMAKE_COMMAND} -DCHECK=${PELICAN_LAYOUT_CHE
 # The platform layer's system-call check: calls through the table pass, direct ones fail.
 add_test(NAME syscall_check COMMAND ${CMAKE_COMMAND} -DCHECK=${PELICAN_SYSCALL_CHECK}
          -DWORK=${CMAKE_BINARY_DIR}/syscall-check-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/SyscallCheckTest.cmake)
+# The receiver's systemd user unit, installed into a prefix of the test's own.
+add_test(NAME service_unit COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+         -DWORK=${CMAKE_BINARY_DIR}/service-unit-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/ServiceUnitTest.cmake)

@@ -10,6 +10,7 @@
 #include "command/commands.h"
 #include "command/terminal_face.h"
 #include "core/app_state.h"
+#include "core/path_helpers.h"
 #include "core/user_messages.h"
 #include "platform/console.h"
 #include "platform/winbase.h"
@@ -48,8 +49,15 @@ int RunSend(const CommandLine& line) {
     TerminalFace* face = InstallTerminalFace(settings, true);
 
     // The job outlives this function: the process ends without waiting for the worker.
+    // The paths as the window's selection holds them: absolute and without "." or a
+    // trailing "/", so that each one's last component is the name the receiver stores.
     auto* job = new SendJob;
-    job->paths = line.paths;
+    std::string workingFolder = CurrentFolder();
+    for (const std::string& path : line.paths) {
+        // A working folder that is gone leaves a relative path as given (it is not found).
+        bool relative = path.empty() || path[0] != '/';
+        job->paths.push_back(relative && workingFolder.empty() ? path : ChosenPathFrom(path, workingFolder));
+    }
     HANDLE worker = CreateThread(nullptr, 0, SendWorker, job, 0, nullptr);
     if (worker == nullptr) {
         SaySystemError(int(GetLastError()));

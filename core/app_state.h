@@ -36,6 +36,9 @@ struct AppState {
     // The receiver has tried to open its listener, and listens unless it failed: peers
     // may be told of this start from now on.
     std::atomic<bool> listenerSettled{false};
+    // A receiving service of this user holds the transfer port and answers discovery:
+    // this window only sends. Written before any worker starts.
+    bool sendOnly = false;
     // A batch of the sender runs: taken (by exchange) by the Send command, released when
     // its batch has ended. While it is taken, only the batch switches Send back on.
     std::atomic<bool> sending{false};

@@ -114,7 +114,9 @@ void ActOnDatagram(const DiscoveryReading& reading, in_addr from) {
     } else {
         return;
     }
-    QueueAnswer(from);
+    // Where a receiving service answers for this machine, the window's answer would
+    // only bring the peer's address stream to the service a second time.
+    if (!appState.sendOnly) QueueAnswer(from);
 }
 
 }  // namespace

@@ -22,8 +22,3 @@ int CommandMain(int argc, char** argv);
 
 // The program's resource table, defined by the program.
 extern const ResourceTable programResources;
-
-// The command line's entry (command/): a command's exit status, or RUN_WINDOW_PROGRAM
-// when the arguments are for the window program, which then runs with the same ones.
-constexpr int RUN_WINDOW_PROGRAM = -1;
-int CommandMain(int argc, char** argv);

@@ -117,6 +117,7 @@
 #define IDS_REASON_MORE 205
 #define IDS_REASON_SHORT 206
 #define IDS_NO_FREE_SPACE 207
+#define IDS_RECEIVING_BY_SERVICE 208
 // Texts of the sender beyond the first program's.
 #define IDS_SOCKET_ERROR 220
 #define IDS_LISTEN_SOCKET_ERROR 240

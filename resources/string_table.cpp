@@ -52,15 +52,16 @@ const StringTemplate stringTable[] = {
     {IDS_REASON_MORE, L"%ls and %d more"},
     {IDS_REASON_SHORT, L"Bytes received: %lld of %lld"},
     {IDS_NO_FREE_SPACE, L"Not enough free space: the batch needs %lld bytes, the store has %lld bytes free."},
+    {IDS_RECEIVING_BY_SERVICE, L"Receiving is done by the pelican-courier-receive service"},
     // No socket could be made for the connection (%d: WSAGetLastError's number).
     {IDS_SOCKET_ERROR, L"Socket error %d\n"},
     {IDS_LISTEN_SOCKET_ERROR, L"Error socket %d\n"},
     // The command line. The help is these five texts one after another.
     {IDS_CLI_HELP_USAGE, L"Usage: pelican-courier [PATH...]\n       pelican-courier send [--to ADDRESS] [--] PATH...\n       pelican-courier receive [--store DIR]\n"},
     {IDS_CLI_HELP_WINDOW, L"       pelican-courier -h | --help | --version\nWithout a command, the window opens with the PATHs chosen for sending.\n"},
-    {IDS_CLI_HELP_COMMANDS, L"  send     sends the PATHs as one batch, as the window's Send does\n  receive  stores arriving batches until SIGTERM, SIGINT or SIGHUP\n"},
+    {IDS_CLI_HELP_COMMANDS, L"\n  send          sends the PATHs as one batch\n  receive       stores arriving batches until SIGTERM, SIGINT or SIGHUP\n"},
     {IDS_CLI_HELP_OPTIONS, L"  --to ADDRESS  the recipient (default: the saved one)\n  --store DIR   the store folder (default: the saved one)\n"},
-    {IDS_CLI_HELP_EXIT, L"Exit status: 0 all sent; 1 the batch ended short once connected, or receive could not start; 2 no connection was made, or a usage error\n"},
+    {IDS_CLI_HELP_EXIT, L"\nExit status: 0 all sent; 1 the batch ended short once connected,\nor receive could not start; 2 no connection was made, or a usage error\n"},
     {IDS_CLI_UNKNOWN_OPTION, L"unknown option %ls"},
     {IDS_CLI_MISSING_VALUE, L"option %ls needs a value"},
     {IDS_CLI_OPTION_TWICE, L"option %ls is given twice"},
@@ -109,6 +110,6 @@ const StringTemplate stringTable[] = {
     // One line a received batch: the sender, files, bytes, and how it ended.
     {IDS_CLI_RECEIVED_BATCH, L"%ls: %lld files, %lld bytes: %ls"},
     {IDS_CLI_FILE_SENT, L"sent %ls (%lld bytes)"},
-    {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (%lld bytes)"},
+    {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (of %lld bytes)"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

@@ -86,14 +86,18 @@ void SetUpMainDialog(HWND dialog) {
         EndDialog(dialog, -1);
         return;
     }
-    StartThread(ListenThread);
+    if (appState.sendOnly) {
+        SetDlgItemTextW(dialog, IDC_STATUS, LoadResString(IDS_RECEIVING_BY_SERVICE).c_str());
+    } else {
+        StartThread(ListenThread);
+    }
     ShowOwnAddress(dialog);
     LoadSettings(dialog);
     SetSendEnabled(true);
     SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     // Peers answer a "notify" at once, over the transfer port: it goes out once the
-    // receiver listens there.
-    StartThread(NotifyWhenListeningThread);
+    // receiver listens there. A window that only sends has no answers to wait for.
+    if (!appState.sendOnly) StartThread(NotifyWhenListeningThread);
 }
 
 // The selection dialogs change the counts while they are open, so the line is redrawn

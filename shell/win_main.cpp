@@ -5,6 +5,7 @@
 #include "core/face.h"
 #include "core/user_messages.h"
 #include "discovery/discovery.h"
+#include "platform/console.h"
 #include "platform/entry.h"
 #include "platform/resources.h"
 #include "platform/winbase.h"
@@ -44,6 +45,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     // Every report of the engine goes to the main window from here on.
     SetFace(MainWindowFace());
+    // Where this user's receiving service runs, it has the transfer port and answers
+    // discovery; the window then only sends (and says so in its status line).
+    appState.sendOnly = ClaimReceiverRole(false) == RECEIVER_ROLE_SERVICE;
 
     appState.backlightEvent = CreateEventW(nullptr, FALSE, FALSE, L"BackLightChangeEvent");
     appState.instance = instance;

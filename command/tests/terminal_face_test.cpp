@@ -104,7 +104,7 @@ TEST_F(TerminalFaceTest, OffATerminalALineASentFileAndNoProgress) {
     face.FileDone(true, "/home/u/a.txt", 12, true);
     face.FileDone(true, "/home/u/b.txt", 5, false);
     face.FileDone(false, "/srv/in/c.txt", 5, true);
-    EXPECT_EQ(errors, "sent /home/u/a.txt (12 bytes)\nsent /home/u/b.txt only in part (5 bytes)\n");
+    EXPECT_EQ(errors, "sent /home/u/a.txt (12 bytes)\nsent /home/u/b.txt only in part (of 5 bytes)\n");
     BatchReport report;
     EXPECT_FALSE(face.LastReport(&report));
     BatchReport refused;
