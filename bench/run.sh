@@ -375,8 +375,9 @@ m = {r["command"]: r for r in json.load(open(os.path.join(work, "k-cold.json")))
 ours, peer = m["ours"]["median"], m["tar|nc"]["median"]
 print()
 print("medians in seconds; ratio ours / peer (below 1: ours is faster); ours min-max over its runs")
-print("%-3s %-52s %8s %8s %9s  %s" % ("", "case", "ours", "tar|nc", "/tar|nc", "ours min-max"))
-print("(k) %-52s %8.3f %8.3f %8.2fx  %.3f-%.3f" % ("one 1 KiB file, pelican-courier send started, receive running",
+print("%s cores, load average %s" % (os.cpu_count(), open("/proc/loadavg").read().split()[0]))
+print("%-3s %-62s %8s %8s %9s  %s" % ("", "case", "ours", "tar|nc", "/tar|nc", "ours min-max"))
+print("(k) %-62s %8.3f %8.3f %8.2fx  %.3f-%.3f" % ("one 1 KiB file, pelican-courier send started, receive running",
                                                   ours, peer, ours / peer, min(m["ours"]["times"]), max(m["ours"]["times"])))
 EOF
     exit 0

@@ -31,8 +31,8 @@ struct Command {
     std::filesystem::path err;   // its standard error
 };
 
-// Starts the program with arguments, named name (its home is $HOME/name, made afresh
-// unless it exists: two commands of one name share a home and a runtime folder). With
+// Starts the program with arguments, named name: its home is $HOME/name, made when
+// missing, so two commands of one name share a home and a runtime folder (one user). With
 // netns it runs inside that namespace (ip netns exec, which keeps its id). environment
 // is set on top of the test's.
 Command StartCommand(const std::string& name, const std::vector<std::string>& arguments,
