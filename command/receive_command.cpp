@@ -21,6 +21,10 @@ int RunReceive(const CommandLine& line) {
         SayError(LoadResString(IDS_CLI_NO_STORE));
         return EXIT_NO_BATCH;
     }
+    // A relative folder is taken from the working folder once, as the window's chooser
+    // would have given it: absolute.
+    std::string workingFolder = CurrentFolder();
+    if (store[0] != '/' && !workingFolder.empty()) store = ChosenPathFrom(store, workingFolder);
     if (!IsDirectory(store)) {
         SayError(FormatText(LoadResString(IDS_CLI_NOT_A_FOLDER).c_str(), Widen(store).c_str()));
         return EXIT_NO_BATCH;
