@@ -45,8 +45,10 @@ int RunReceive(const CommandLine& line) {
     int error = 0;
     SOCKET listener = OpenListener(&error);
     if (listener == INVALID_SOCKET) {
-        if (error == WSAEADDRINUSE) SayError(LoadResString(IDS_CLI_PORT_IN_USE));
-        else SayError(FormatText(LoadResString(IDS_CLI_CANNOT_LISTEN).c_str(), SystemErrorWords(error).c_str()));
+        if (error == WSAEADDRINUSE)
+            SayError(LoadResString(IDS_CLI_PORT_IN_USE));
+        else
+            SayError(FormatText(LoadResString(IDS_CLI_CANNOT_LISTEN).c_str(), SystemErrorWords(error).c_str()));
         return EXIT_SHORT;
     }
     StartDiscovery();
@@ -61,8 +63,7 @@ int RunReceive(const CommandLine& line) {
     CloseHandle(acceptor);
 
     // A minute at a time: the wait only ever ends for a signal.
-    while (AwaitEndSignal(60000) == 0) {
-    }
+    while (AwaitEndSignal(60000) == 0) {}
     FinishStoringOnExit();
     StopDiscovery();
     return EXIT_DONE;
