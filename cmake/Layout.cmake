@@ -19,6 +19,8 @@ set(PELICAN_USES_shell platform resources core selection transfer discovery bann
 set(PELICAN_FOLDERS resources core selection transfer discovery banner command shell)
 
 set(PELICAN_LAYOUT_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckLayout.cmake)
+# The checks' stamps; Ninja makes the folder of an output itself, Make does not.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/layout)
 set(PELICAN_SYSCALL_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckSyscalls.cmake)
 
 # One folder's library: its .cpp files (tests and fuzz targets apart), linked to the

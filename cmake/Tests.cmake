@@ -70,6 +70,12 @@ set_property(TEST tests_e2e_two_hosts_test tests_e2e_discovery_test APPEND PROPE
 set_property(TEST tests_e2e_signals_test APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
 # The command's own test looks at the built command, which starts the window program.
 set_property(TEST platform_command_entry_test APPEND PROPERTY ENVIRONMENT "PELICAN_COMMAND=$<TARGET_FILE:pelican-courier>")
+# A program on the core half alone, which the core half's test starts and looks at.
+add_executable(pelican_core_probe platform/tests/probe/core_probe.cpp)
+target_link_libraries(pelican_core_probe PRIVATE pelican_platform)
+pelican_warnings(pelican_core_probe)
+set_property(TEST platform_core_half_test APPEND PROPERTY ENVIRONMENT "PELICAN_CORE_PROBE=$<TARGET_FILE:pelican_core_probe>")
+add_dependencies(platform_core_half_test pelican_core_probe)
 foreach(test tests_e2e_signals_test platform_command_entry_test platform_power_test)
   add_dependencies(${test} pelican-courier pelican-courier-window pelican-courier-power)
 endforeach()

@@ -12,7 +12,10 @@ bool StandardErrorIsTerminal();
 int TerminalColumns();
 
 // Writes the whole text (UTF-8) to standard output or standard error; false when the
-// stream is gone. Short writes and interrupted calls are carried on in one place.
+// stream is gone (a closed descriptor, a full disk). Short writes and interrupted calls
+// are carried on in one place. A pipe whose reader has gone raises SIGPIPE, as for any
+// command: it is not ignored, since an ignored SIGPIPE would pass to the window program
+// and what that starts.
 bool WriteStandardOutput(const std::string& utf8);
 bool WriteStandardError(const std::string& utf8);
 
@@ -25,7 +28,8 @@ constexpr int END_SIGNAL_INTERRUPT = 2;
 constexpr int END_SIGNAL_TERMINATE = 15;
 bool CatchEndSignals();
 // Waits up to milliseconds (INFINITE: for ever) for an end signal; its number, or 0
-// when none came in that time. Each signal is returned once.
+// when none came in that time (or when CatchEndSignals failed). Each signal is returned
+// once; a signal that came before the wait is returned at once.
 int AwaitEndSignal(DWORD milliseconds);
 
 // Who receives for this user: a window and the `receive` service never both listen on
