@@ -25,8 +25,8 @@ bool LooksLikeOption(const std::string& argument) { return argument.size() > 1 &
 // An option with a value: "--NAME VALUE" or "--NAME=VALUE". Matches when arguments[i]
 // is the option; then *value is set (or *error when it is missing or too long) and i
 // is left on the last argument taken.
-bool TakeValueOption(const std::vector<std::string>& arguments, size_t& i, const std::string& name,
-                     size_t maxBytes, bool& given, std::string& value, CommandLine& error) {
+bool TakeValueOption(const std::vector<std::string>& arguments, size_t& i, const std::string& name, size_t maxBytes,
+                     bool& given, std::string& value, CommandLine& error) {
     const std::string& argument = arguments[i];
     std::string text;
     if (argument == name) {
@@ -40,9 +40,12 @@ bool TakeValueOption(const std::vector<std::string>& arguments, size_t& i, const
     } else {
         return false;
     }
-    if (text.empty()) error = Failed(USAGE_MISSING_VALUE, name);
-    else if (given) error = Failed(USAGE_OPTION_TWICE, name);
-    else if (text.size() > maxBytes) error = Failed(USAGE_VALUE_TOO_LONG, name);
+    if (text.empty())
+        error = Failed(USAGE_MISSING_VALUE, name);
+    else if (given)
+        error = Failed(USAGE_OPTION_TWICE, name);
+    else if (text.size() > maxBytes)
+        error = Failed(USAGE_VALUE_TOO_LONG, name);
     given = true;
     value = text;
     return true;
@@ -76,7 +79,8 @@ CommandLine ParseCommand(const std::vector<std::string>& arguments, CommandKind 
         }
         if (IsHelp(argument)) return OfKind(COMMAND_HELP);
         CommandLine error;
-        if (TakeValueOption(arguments, i, option.name, option.maxBytes, line.*option.given, line.*option.value, error)) {
+        if (TakeValueOption(arguments, i, option.name, option.maxBytes, line.*option.given, line.*option.value,
+                            error)) {
             if (error.kind == COMMAND_USAGE_ERROR) return error;
             continue;
         }
@@ -94,9 +98,12 @@ CommandLine ParseTopLevel(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--") break;
         if (!LooksLikeOption(argument)) continue;
-        if (IsHelp(argument)) help = true;
-        else if (argument == "--version") version = true;
-        else return Failed(USAGE_UNKNOWN_OPTION, argument);
+        if (IsHelp(argument))
+            help = true;
+        else if (argument == "--version")
+            version = true;
+        else
+            return Failed(USAGE_UNKNOWN_OPTION, argument);
     }
     if (help) return OfKind(COMMAND_HELP);
     if (version) return OfKind(COMMAND_VERSION);

@@ -22,12 +22,12 @@ enum CommandKind {
 
 enum UsageError {
     USAGE_NONE,
-    USAGE_UNKNOWN_OPTION,   // argument: the option
-    USAGE_MISSING_VALUE,    // argument: the option that needs one
-    USAGE_OPTION_TWICE,     // argument: the option
-    USAGE_NO_PATHS,         // send without a PATH
-    USAGE_EXTRA_ARGUMENT,   // argument: what receive or --version cannot take
-    USAGE_VALUE_TOO_LONG,   // argument: the option whose value is too long
+    USAGE_UNKNOWN_OPTION,  // argument: the option
+    USAGE_MISSING_VALUE,   // argument: the option that needs one
+    USAGE_OPTION_TWICE,    // argument: the option
+    USAGE_NO_PATHS,        // send without a PATH
+    USAGE_EXTRA_ARGUMENT,  // argument: what receive or --version cannot take
+    USAGE_VALUE_TOO_LONG,  // argument: the option whose value is too long
     USAGE_TOO_MANY_ARGUMENTS,
 };
 

@@ -23,7 +23,8 @@ std::wstring ConnectFailedText(const std::wstring& peer, int error) {
         case WSAEHOSTUNREACH:
             return FormatText(Text(LoadResString(IDS_CLI_UNREACHABLE)), peer.c_str(), SystemErrorWords(error).c_str());
         default:
-            return FormatText(Text(LoadResString(IDS_CLI_CONNECT_FAILED)), peer.c_str(), SystemErrorWords(error).c_str());
+            return FormatText(Text(LoadResString(IDS_CLI_CONNECT_FAILED)), peer.c_str(),
+                              SystemErrorWords(error).c_str());
     }
 }
 
@@ -31,8 +32,8 @@ std::wstring ConnectFailedText(const std::wstring& peer, int error) {
 
 std::wstring HelpText() {
     std::wstring help;
-    for (UINT id : {IDS_CLI_HELP_USAGE, IDS_CLI_HELP_WINDOW, IDS_CLI_HELP_COMMANDS, IDS_CLI_HELP_OPTIONS,
-                    IDS_CLI_HELP_EXIT})
+    for (UINT id :
+         {IDS_CLI_HELP_USAGE, IDS_CLI_HELP_WINDOW, IDS_CLI_HELP_COMMANDS, IDS_CLI_HELP_OPTIONS, IDS_CLI_HELP_EXIT})
         help += LoadResString(id);
     return help;
 }
@@ -88,7 +89,8 @@ std::wstring SentBatchText(const BatchReport& report) {
         case REASON_FILE_SHRANK: return LoadResString(IDS_CLI_FILE_SHRANK);
         case REASON_RECEIVER_RESET: return LoadResString(IDS_CLI_RECEIVER_RESET);
         case REASON_BROKEN:
-            return FormatText(Text(LoadResString(IDS_CLI_BROKEN)), peer.c_str(), SystemErrorWords(report.error).c_str());
+            return FormatText(Text(LoadResString(IDS_CLI_BROKEN)), peer.c_str(),
+                              SystemErrorWords(report.error).c_str());
         case REASON_NO_CLOSE: return FormatText(Text(LoadResString(IDS_CLI_NO_CLOSE)), peer.c_str());
         case REASON_STOPPED:
             if (report.end == BATCH_CANCELLED) return LoadResString(IDS_CLI_CANCELLED);
@@ -98,15 +100,16 @@ std::wstring SentBatchText(const BatchReport& report) {
         default: break;
     }
     if (report.end == BATCH_CANCELLED) return LoadResString(IDS_CLI_CANCELLED);
-    if (report.end == BATCH_WHOLE) return FormatText(Text(LoadResString(IDS_CLI_SENT)), Files(report), Bytes(report), peer.c_str());
+    if (report.end == BATCH_WHOLE)
+        return FormatText(Text(LoadResString(IDS_CLI_SENT)), Files(report), Bytes(report), peer.c_str());
     // A report without a reason of its own: what the window would have shown.
     return OneLine(report.text);
 }
 
 std::wstring ReceivedBatchLine(const BatchReport& report) {
     std::wstring result = OneLine(report.text);
-    return FormatText(Text(LoadResString(IDS_CLI_RECEIVED_BATCH)), Widen(report.peer).c_str(), Files(report), Bytes(report),
-                      result.c_str());
+    return FormatText(Text(LoadResString(IDS_CLI_RECEIVED_BATCH)), Widen(report.peer).c_str(), Files(report),
+                      Bytes(report), result.c_str());
 }
 
 std::wstring FileSentLine(const std::string& name, int64_t size, bool whole) {

@@ -9,8 +9,8 @@
 #include "command/command_line.h"
 #include "core/face.h"
 
-constexpr int EXIT_DONE = 0;     // the batch went whole; receive ended by its signal
-constexpr int EXIT_SHORT = 1;    // the batch ended short once connected; receive could not start
+constexpr int EXIT_DONE = 0;      // the batch went whole; receive ended by its signal
+constexpr int EXIT_SHORT = 1;     // the batch ended short once connected; receive could not start
 constexpr int EXIT_NO_BATCH = 2;  // no connection was made; a usage error
 
 // send's status for the report its batch ended with; null: no batch ended at all.

@@ -23,8 +23,10 @@ std::wstring ProgressLineText(const TransferProgress& progress, DWORD now) {
     int64_t done = progress.bytesDone;
     int64_t total = progress.bytesTotal;
     int percent = 0;
-    if (total > 0) percent = int(done >= total ? 100 : done * 100 / total);
-    else if (progress.filesTotal >= 0 && progress.filesDone >= progress.filesTotal) percent = 100;
+    if (total > 0)
+        percent = int(done >= total ? 100 : done * 100 / total);
+    else if (progress.filesTotal >= 0 && progress.filesDone >= progress.filesTotal)
+        percent = 100;
 
     DWORD elapsedMs = now - progress.startTick;  // the tick wraps; the difference does not
     int64_t rate = elapsedMs > 0 ? done * 1000 / int64_t(elapsedMs) : 0;
@@ -33,10 +35,9 @@ std::wstring ProgressLineText(const TransferProgress& progress, DWORD now) {
 
     std::wstring rateText = RateText(rate);
     std::wstring leftText = TimeLeftText(left);
-    std::wstring files = progress.filesTotal < 0
-                             ? FormatText(L"%lld", static_cast<long long>(progress.filesDone))
-                             : FormatText(L"%lld/%lld", static_cast<long long>(progress.filesDone),
-                                          static_cast<long long>(progress.filesTotal));
+    std::wstring files = progress.filesTotal < 0 ? FormatText(L"%lld", static_cast<long long>(progress.filesDone))
+                                                 : FormatText(L"%lld/%lld", static_cast<long long>(progress.filesDone),
+                                                              static_cast<long long>(progress.filesTotal));
     return FormatText(LoadResString(IDS_CLI_PROGRESS).c_str(), percent, rateText.c_str(), files.c_str(),
                       leftText.c_str());
 }

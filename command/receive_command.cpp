@@ -21,6 +21,10 @@ int RunReceive(const CommandLine& line) {
         SayError(LoadResString(IDS_CLI_NO_STORE));
         return EXIT_NO_BATCH;
     }
+    // A relative folder is taken from the working folder once, as the window's chooser
+    // would have given it: absolute.
+    std::string workingFolder = CurrentFolder();
+    if (store[0] != '/' && !workingFolder.empty()) store = ChosenPathFrom(store, workingFolder);
     if (!IsDirectory(store)) {
         SayError(FormatText(LoadResString(IDS_CLI_NOT_A_FOLDER).c_str(), Widen(store).c_str()));
         return EXIT_NO_BATCH;
@@ -41,8 +45,10 @@ int RunReceive(const CommandLine& line) {
     int error = 0;
     SOCKET listener = OpenListener(&error);
     if (listener == INVALID_SOCKET) {
-        if (error == WSAEADDRINUSE) SayError(LoadResString(IDS_CLI_PORT_IN_USE));
-        else SayError(FormatText(LoadResString(IDS_CLI_CANNOT_LISTEN).c_str(), SystemErrorWords(error).c_str()));
+        if (error == WSAEADDRINUSE)
+            SayError(LoadResString(IDS_CLI_PORT_IN_USE));
+        else
+            SayError(FormatText(LoadResString(IDS_CLI_CANNOT_LISTEN).c_str(), SystemErrorWords(error).c_str()));
         return EXIT_SHORT;
     }
     StartDiscovery();
@@ -57,8 +63,7 @@ int RunReceive(const CommandLine& line) {
     CloseHandle(acceptor);
 
     // A minute at a time: the wait only ever ends for a signal.
-    while (AwaitEndSignal(60000) == 0) {
-    }
+    while (AwaitEndSignal(60000) == 0) {}
     FinishStoringOnExit();
     StopDiscovery();
     return EXIT_DONE;

@@ -12,8 +12,8 @@
 #include "platform/winbase.h"
 
 struct TerminalFaceSettings {
-    std::string recipient;   // --to, or the saved recipient
-    std::string store;       // --store, or the saved store path
+    std::string recipient;      // --to, or the saved recipient
+    std::string store;          // --store, or the saved store path
     bool progressLine = false;  // redraw a progress line on standard error (a terminal)
     bool fileLines = false;     // a line a sent file on standard error (no terminal)
     int columns = 80;           // the terminal's width; the progress line is cut to fit

@@ -43,22 +43,36 @@ TEST(CommandTexts, SentBatchTextAndExitStatusFromEveryEnd) {
     const ReportCase cases[] = {
         {"whole", whole, L"sent 3 files, 12345 bytes, to 10.0.0.7", EXIT_DONE},
         {"nothing chosen", Sent(BATCH_NOT_CONNECTED, REASON_NOTHING_CHOSEN), L"nothing to send", EXIT_NO_BATCH},
-        {"no socket", Sent(BATCH_NOT_CONNECTED, REASON_NO_SOCKET, 10024), L"no socket for the connection (system error 10024)", EXIT_NO_BATCH},
-        {"bad address", Sent(BATCH_NOT_CONNECTED, REASON_BAD_ADDRESS), L"10.0.0.7 is neither an IPv4 address nor a known name", EXIT_NO_BATCH},
-        {"refused", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAECONNREFUSED), L"nobody is receiving on 10.0.0.7 (connection refused)", EXIT_NO_BATCH},
-        {"network unreachable", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAENETUNREACH), L"10.0.0.7 cannot be reached (network unreachable)", EXIT_NO_BATCH},
-        {"host unreachable", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAEHOSTUNREACH), L"10.0.0.7 cannot be reached (host unreachable)", EXIT_NO_BATCH},
-        {"connect timed out", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAETIMEDOUT), L"10.0.0.7 did not answer (connection timed out)", EXIT_NO_BATCH},
-        {"other connect error", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAENETDOWN), L"cannot connect to 10.0.0.7 (network down)", EXIT_NO_BATCH},
-        {"stopped before connecting", Sent(BATCH_NOT_CONNECTED, REASON_STOPPED), L"stopped before a connection was made", EXIT_NO_BATCH},
-        {"stopped while walking", Sent(BATCH_CANCELLED, REASON_STOPPED), L"stopped while the paths were read; nothing was sent", EXIT_NO_BATCH},
+        {"no socket", Sent(BATCH_NOT_CONNECTED, REASON_NO_SOCKET, 10024),
+         L"no socket for the connection (system error 10024)", EXIT_NO_BATCH},
+        {"bad address", Sent(BATCH_NOT_CONNECTED, REASON_BAD_ADDRESS),
+         L"10.0.0.7 is neither an IPv4 address nor a known name", EXIT_NO_BATCH},
+        {"refused", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAECONNREFUSED),
+         L"nobody is receiving on 10.0.0.7 (connection refused)", EXIT_NO_BATCH},
+        {"network unreachable", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAENETUNREACH),
+         L"10.0.0.7 cannot be reached (network unreachable)", EXIT_NO_BATCH},
+        {"host unreachable", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAEHOSTUNREACH),
+         L"10.0.0.7 cannot be reached (host unreachable)", EXIT_NO_BATCH},
+        {"connect timed out", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAETIMEDOUT),
+         L"10.0.0.7 did not answer (connection timed out)", EXIT_NO_BATCH},
+        {"other connect error", Sent(BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAENETDOWN),
+         L"cannot connect to 10.0.0.7 (network down)", EXIT_NO_BATCH},
+        {"stopped before connecting", Sent(BATCH_NOT_CONNECTED, REASON_STOPPED),
+         L"stopped before a connection was made", EXIT_NO_BATCH},
+        {"stopped while walking", Sent(BATCH_CANCELLED, REASON_STOPPED),
+         L"stopped while the paths were read; nothing was sent", EXIT_NO_BATCH},
         {"files left out", leftOut, L"2 files could not be read and were left out", EXIT_SHORT},
         {"paths too long", Sent(BATCH_SHORT, REASON_LEFT_OUT), L"paths too long to be sent were left out", EXIT_SHORT},
-        {"receiver reset", Sent(BATCH_SHORT, REASON_RECEIVER_RESET, WSAECONNRESET), L"the receiver did not store the whole batch (busy, out of space, or no store folder)", EXIT_SHORT},
-        {"broken", Sent(BATCH_SHORT, REASON_BROKEN, WSAETIMEDOUT), L"the connection to 10.0.0.7 broke (timed out)", EXIT_SHORT},
-        {"broken by an abort", Sent(BATCH_SHORT, REASON_BROKEN, WSAECONNABORTED), L"the connection to 10.0.0.7 broke (connection aborted)", EXIT_SHORT},
-        {"no close", Sent(BATCH_SHORT, REASON_NO_CLOSE), L"10.0.0.7 took every byte but never closed the connection; it may not have stored them all", EXIT_SHORT},
-        {"a file shrank", Sent(BATCH_SHORT, REASON_FILE_SHRANK), L"a file ended before its size while it was sent; the receiver has it in part", EXIT_SHORT},
+        {"receiver reset", Sent(BATCH_SHORT, REASON_RECEIVER_RESET, WSAECONNRESET),
+         L"the receiver did not store the whole batch (busy, out of space, or no store folder)", EXIT_SHORT},
+        {"broken", Sent(BATCH_SHORT, REASON_BROKEN, WSAETIMEDOUT), L"the connection to 10.0.0.7 broke (timed out)",
+         EXIT_SHORT},
+        {"broken by an abort", Sent(BATCH_SHORT, REASON_BROKEN, WSAECONNABORTED),
+         L"the connection to 10.0.0.7 broke (connection aborted)", EXIT_SHORT},
+        {"no close", Sent(BATCH_SHORT, REASON_NO_CLOSE),
+         L"10.0.0.7 took every byte but never closed the connection; it may not have stored them all", EXIT_SHORT},
+        {"a file shrank", Sent(BATCH_SHORT, REASON_FILE_SHRANK),
+         L"a file ended before its size while it was sent; the receiver has it in part", EXIT_SHORT},
         {"stopped once connected", stopped, L"stopped: 10 of 40 bytes sent", EXIT_SHORT},
         {"no reason: the window's text on one line", noReason, L"Some files may not sent.", EXIT_SHORT},
     };
@@ -78,7 +92,8 @@ TEST(CommandTexts, ReceivedBatchIsOneLine) {
     report.progress.filesDone = 4;
     report.progress.bytesDone = 2048;
     report.text = L"Some files were not received.\nNo space left: a.bin";
-    EXPECT_EQ(ReceivedBatchLine(report), L"10.0.0.9: 4 files, 2048 bytes: Some files were not received. No space left: a.bin");
+    EXPECT_EQ(ReceivedBatchLine(report),
+              L"10.0.0.9: 4 files, 2048 bytes: Some files were not received. No space left: a.bin");
     report.text = L"Receiving complete.";
     EXPECT_EQ(ReceivedBatchLine(report), L"10.0.0.9: 4 files, 2048 bytes: Receiving complete.");
 }
@@ -104,8 +119,8 @@ TEST(CommandTexts, UsageErrorsNameTheArgument) {
 
 TEST(CommandTexts, HelpNamesEveryCommandAndOptionAndVersionIsTheAboutBoxs) {
     std::wstring help = HelpText();
-    for (const wchar_t* word : {L"send", L"receive", L"--to ADDRESS", L"--store DIR", L"--help", L"-h ", L"--version",
-                                L"--", L"Exit status"})
+    for (const wchar_t* word :
+         {L"send", L"receive", L"--to ADDRESS", L"--store DIR", L"--help", L"-h ", L"--version", L"--", L"Exit status"})
         EXPECT_NE(help.find(word), std::wstring::npos) << word;
     EXPECT_EQ(help.back(), L'\n');
     EXPECT_EQ(VersionText(), L"Pelican Courier 3.1");

@@ -180,7 +180,8 @@ TEST_F(TerminalFaceTest, AnalyseWalksThePathsAndSaysWhichWereTooLong) {
     EXPECT_FALSE(whole);
     EXPECT_EQ(list->files.size(), 1u);
     EXPECT_EQ(errors.rfind("pelican-courier: ", 0), 0u) << errors;
-    EXPECT_NE(errors.find("\n" + std::string(home) + "/deep/x"), std::string::npos) << "a path a line, as the box names them";
+    EXPECT_NE(errors.find("\n" + std::string(home) + "/deep/x"), std::string::npos)
+        << "a path a line, as the box names them";
     EXPECT_EQ(errors.back(), '\n');
     EXPECT_EQ(errors.find("\n\n"), std::string::npos) << errors;
 
