@@ -11,7 +11,13 @@ namespace {
 
 const wchar_t* Text(const std::wstring& text) { return text.c_str(); }
 
-long long Files(const BatchReport& report) { return static_cast<long long>(report.progress.filesDone); }
+// "1 file", "3 files".
+std::wstring FilesText(int64_t count) {
+    if (count == 1) return LoadResString(IDS_CLI_ONE_FILE);
+    return FormatText(Text(LoadResString(IDS_CLI_FILES)), static_cast<long long>(count));
+}
+
+std::wstring Files(const BatchReport& report) { return FilesText(report.progress.filesDone); }
 long long Bytes(const BatchReport& report) { return static_cast<long long>(report.progress.bytesDone); }
 
 // Why the connection was not made, with the recipient named.
@@ -85,7 +91,7 @@ std::wstring SentBatchText(const BatchReport& report) {
         case REASON_LEFT_OUT:
             // Files that could not be read, or else paths too long for the stream.
             if (report.filesLeftOut == 0) return LoadResString(IDS_CLI_PATHS_TOO_LONG);
-            return FormatText(Text(LoadResString(IDS_CLI_LEFT_OUT)), static_cast<long long>(report.filesLeftOut));
+            return FormatText(Text(LoadResString(IDS_CLI_LEFT_OUT)), FilesText(report.filesLeftOut).c_str());
         case REASON_FILE_SHRANK: return LoadResString(IDS_CLI_FILE_SHRANK);
         case REASON_RECEIVER_RESET: return LoadResString(IDS_CLI_RECEIVER_RESET);
         case REASON_BROKEN:
@@ -101,14 +107,14 @@ std::wstring SentBatchText(const BatchReport& report) {
     }
     if (report.end == BATCH_CANCELLED) return LoadResString(IDS_CLI_CANCELLED);
     if (report.end == BATCH_WHOLE)
-        return FormatText(Text(LoadResString(IDS_CLI_SENT)), Files(report), Bytes(report), peer.c_str());
+        return FormatText(Text(LoadResString(IDS_CLI_SENT)), Files(report).c_str(), Bytes(report), peer.c_str());
     // A report without a reason of its own: what the window would have shown.
     return OneLine(report.text);
 }
 
 std::wstring ReceivedBatchLine(const BatchReport& report) {
     std::wstring result = OneLine(report.text);
-    return FormatText(Text(LoadResString(IDS_CLI_RECEIVED_BATCH)), Widen(report.peer).c_str(), Files(report),
+    return FormatText(Text(LoadResString(IDS_CLI_RECEIVED_BATCH)), Widen(report.peer).c_str(), Files(report).c_str(),
                       Bytes(report), result.c_str());
 }
 

@@ -19,8 +19,9 @@
 
 namespace {
 
-// How often the wait for a signal looks whether the batch has ended. Only how soon the
-// command returns after its batch depends on it, never what it reports.
+// How often the wait for a signal looks whether the batch has ended, should the batch's
+// wake-up be lost (no signal pipe). Only how soon the command returns after its batch
+// depends on it, never what it reports.
 constexpr DWORD BATCH_END_LOOK_MS = 50;
 
 struct SendJob {
@@ -32,6 +33,8 @@ DWORD SendWorker(LPVOID parameter) {
     auto* job = static_cast<SendJob*>(parameter);
     SendPaths(std::move(job->paths));
     job->ended.store(true);
+    // The main thread waits for the signals; it ends the command as soon as it wakes.
+    WakeEndSignalWait();
     return 0;
 }
 

@@ -31,6 +31,9 @@ bool CatchEndSignals();
 // when none came in that time (or when CatchEndSignals failed). Each signal is returned
 // once; a signal that came before the wait is returned at once.
 int AwaitEndSignal(DWORD milliseconds);
+// Makes the current (or the next) AwaitEndSignal return 0 at once: for a thread whose
+// work ended while another waits for the signals.
+void WakeEndSignalWait();
 
 // Who receives for this user: a window and the `receive` service never both listen on
 // the transfer port. ClaimReceiverRole claims the role for the life of the process (as

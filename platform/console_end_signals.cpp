@@ -17,7 +17,8 @@ int AwaitEndSignal(DWORD milliseconds) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        if (int number = platform_internal::ReadEndSignal(pipe)) return number;
+        if (int number = platform_internal::ReadEndSignal(pipe))
+            return number == platform_internal::END_SIGNAL_WAKE ? 0 : number;
         int wait = -1;
         if (milliseconds != INFINITE) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -29,3 +30,5 @@ int AwaitEndSignal(DWORD milliseconds) {
         if (ready < 0 && errno != EINTR) return 0;
     }
 }
+
+void WakeEndSignalWait() { platform_internal::WriteWake(); }

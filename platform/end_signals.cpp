@@ -61,6 +61,12 @@ int EndSignalPipe() {
     return pipeOutput;
 }
 
+void WriteWake() {
+    unsigned char byte = END_SIGNAL_WAKE;
+    int input = pipeInput.load();
+    if (input >= 0 && sys.write(input, &byte, 1) < 0) {}
+}
+
 int ReadEndSignal(int pipe) {
     for (;;) {
         unsigned char byte = 0;

@@ -12,5 +12,8 @@ namespace platform_internal {
 int EndSignalPipe();
 // The next signal number waiting in the pipe, or 0 when none is.
 int ReadEndSignal(int pipe);
+// Not a signal: the byte WakeEndSignalWait writes, so that a wait on the pipe returns.
+constexpr int END_SIGNAL_WAKE = 255;
+void WriteWake();
 
 }  // namespace platform_internal

@@ -77,7 +77,7 @@ const StringTemplate stringTable[] = {
     {IDS_CLI_SERVICE_RECEIVES, L"another pelican-courier receive serves this user already"},
     {IDS_CLI_PORT_IN_USE, L"cannot listen on port 2904: another program uses it (address in use)"},
     {IDS_CLI_CANNOT_LISTEN, L"cannot listen on port 2904 (%ls)"},
-    {IDS_CLI_SENT, L"sent %lld files, %lld bytes, to %ls"},
+    {IDS_CLI_SENT, L"sent %ls, %lld bytes, to %ls"},
     {IDS_CLI_NOTHING_CHOSEN, L"nothing to send"},
     {IDS_CLI_NO_SOCKET, L"no socket for the connection (%ls)"},
     {IDS_CLI_BAD_ADDRESS, L"%ls is neither an IPv4 address nor a known name"},
@@ -85,7 +85,7 @@ const StringTemplate stringTable[] = {
     {IDS_CLI_UNREACHABLE, L"%ls cannot be reached (%ls)"},
     {IDS_CLI_CONNECT_TIMEOUT, L"%ls did not answer (connection timed out)"},
     {IDS_CLI_CONNECT_FAILED, L"cannot connect to %ls (%ls)"},
-    {IDS_CLI_LEFT_OUT, L"%lld files could not be read and were left out"},
+    {IDS_CLI_LEFT_OUT, L"left out, as they could not be read: %ls"},
     {IDS_CLI_RECEIVER_RESET, L"the receiver did not store the whole batch (busy, out of space, or no store folder)"},
     {IDS_CLI_BROKEN, L"the connection to %ls broke (%ls)"},
     {IDS_CLI_NO_CLOSE, L"%ls took every byte but never closed the connection; it may not have stored them all"},
@@ -108,7 +108,10 @@ const StringTemplate stringTable[] = {
     // The rate's figure and its unit, kB/s or MB/s.
     {IDS_CLI_RATE, L"%.1f %ls"},
     // One line a received batch: the sender, files, bytes, and how it ended.
-    {IDS_CLI_RECEIVED_BATCH, L"%ls: %lld files, %lld bytes: %ls"},
+    {IDS_CLI_RECEIVED_BATCH, L"%ls: %ls, %lld bytes: %ls"},
+    // A count of files, in the lines above.
+    {IDS_CLI_ONE_FILE, L"1 file"},
+    {IDS_CLI_FILES, L"%lld files"},
     {IDS_CLI_FILE_SENT, L"sent %ls (%lld bytes)"},
     {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (of %lld bytes)"},
 };

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "core/user_messages.h"
+#include "core/version.h"
 #include "discovery/discovery.h"
 #include "resources/resource_ids.h"
 #include "selection/directory_chooser.h"
@@ -42,7 +43,9 @@ void StopTransfer(HWND dialog) {
 // Every peer that hears the request answers with its address.
 void RequestAddresses() { SendDiscovery("request"); }
 
-void ShowAbout(HWND dialog) { MessageBoxW(dialog, L"Pelican Courier\nVersion 3.1\n\nby Larkspur", L"About", MB_OK); }
+void ShowAbout(HWND dialog) {
+    MessageBoxW(dialog, PELICAN_PROGRAM_NAME L"\nVersion " PELICAN_PROGRAM_VERSION L"\n\nby Larkspur", L"About", MB_OK);
+}
 
 // Until the banner thread has the ad, the banner shows nothing and a tap does nothing.
 void OpenBannerLink() {

@@ -287,6 +287,9 @@ void ReadRecords(Reception& r, int64_t total) {
             if (r.failures.size() < STORE_FAILURES_KEPT) r.failures.push_back(std::move(failure));
         }
         r.failureCount += count;
+        // The batch's count is of files that took their names whole, not of those whose
+        // content arrived.
+        r.meter.progress.filesDone = r.store->StoredFiles();
     }
     r.store.reset();
 }

@@ -106,6 +106,7 @@ struct StoreWorkers::State {
     std::mutex failureLock;
     std::vector<StoreFailure> failures;
     int failureCount = 0;
+    std::atomic<int64_t> storedFiles{0};
 
     std::mutex poolLock;
     std::condition_variable poolChanged;
@@ -249,6 +250,8 @@ struct StoreWorkers::State {
         if (f.failed.load() || !f.whole.load()) {
             failed.store(true);
             RecordFailure(f);
+        } else {
+            storedFiles.fetch_add(1);
         }
         if (f.spread) Announce(f.closed);
     }
@@ -600,6 +603,8 @@ bool StoreWorkers::Finish() {
     s.WaitIdle();
     return !s.failed.exchange(false);
 }
+
+int64_t StoreWorkers::StoredFiles() const { return state_->storedFiles.load(); }
 
 std::vector<StoreFailure> StoreWorkers::TakeFailures(int& count) {
     State& s = *state_;

@@ -92,6 +92,9 @@ public:
     // The files not stored whole since the last call, the first STORE_FAILURES_KEPT in
     // the order they were closed; count: all of them.
     std::vector<StoreFailure> TakeFailures(int& count);
+    // How many files this store has closed and named whole so far; after Finish, every
+    // file of the stream that was stored.
+    int64_t StoredFiles() const;
 
     struct State;
 

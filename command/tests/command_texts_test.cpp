@@ -61,7 +61,7 @@ TEST(CommandTexts, SentBatchTextAndExitStatusFromEveryEnd) {
          L"stopped before a connection was made", EXIT_NO_BATCH},
         {"stopped while walking", Sent(BATCH_CANCELLED, REASON_STOPPED),
          L"stopped while the paths were read; nothing was sent", EXIT_NO_BATCH},
-        {"files left out", leftOut, L"2 files could not be read and were left out", EXIT_SHORT},
+        {"files left out", leftOut, L"left out, as they could not be read: 2 files", EXIT_SHORT},
         {"paths too long", Sent(BATCH_SHORT, REASON_LEFT_OUT), L"paths too long to be sent were left out", EXIT_SHORT},
         {"receiver reset", Sent(BATCH_SHORT, REASON_RECEIVER_RESET, WSAECONNRESET),
          L"the receiver did not store the whole batch (busy, out of space, or no store folder)", EXIT_SHORT},

@@ -129,7 +129,7 @@ TEST_F(TerminalFaceTest, ReceivedBatchIsALineOnStandardOutput) {
     report.progress = Progress(50, 100, 1, -1);
     report.text = L"Some files were not received.\nStream broken: b.bin";
     face.BatchEnded(report);
-    EXPECT_EQ(output, "10.0.0.9: 1 files, 50 bytes: Some files were not received. Stream broken: b.bin\n");
+    EXPECT_EQ(output, "10.0.0.9: 1 file, 50 bytes: Some files were not received. Stream broken: b.bin\n");
     EXPECT_EQ(errors.back(), '\n') << "the progress line is ended before the batch's line";
 }
 

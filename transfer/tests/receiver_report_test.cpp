@@ -63,7 +63,7 @@ struct Row {
     bool createFails;  // storing a file fails as on a read-only store
     BatchEnd end;
     BatchReason reason;
-    int64_t files;  // the files the meter counted: every file the stream carried, stored or not
+    int64_t files;  // the files that took their names whole
     int64_t bytes;
     int peerSees;  // 0: an orderly close; else the error
 };
@@ -72,7 +72,7 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 const Row ROWS[] = {
     {"whole", true, false, BATCH_WHOLE, REASON_NONE, 2, 3000, 0},
-    {"not_stored", true, true, BATCH_SHORT, REASON_NOT_STORED, 2, 3000, WSAECONNRESET},
+    {"not_stored", true, true, BATCH_SHORT, REASON_NOT_STORED, 0, 3000, WSAECONNRESET},
     {"no_store_path", false, false, BATCH_REFUSED, REASON_NO_STORE_PATH, 0, 0, WSAECONNRESET},
 };
 
