@@ -8,12 +8,20 @@
 #include "platform/console.h"
 #include "platform/internal_end_signals.h"
 #include "platform/internal_syscalls.h"
+#include "platform/winbase.h"
 
 bool CatchEndSignals() { return platform_internal::EndSignalPipe() >= 0; }
 
 int AwaitEndSignal(DWORD milliseconds) {
     int pipe = platform_internal::EndSignalPipe();
-    if (pipe < 0) return 0;
+    if (pipe < 0) {
+        // Without the pipe the signals end the process as by default: none can come to
+        // the caller, who is made to wait the time all the same rather than spin.
+        for (;;) {
+            Sleep(milliseconds == INFINITE ? 60000 : milliseconds);
+            if (milliseconds != INFINITE) return 0;
+        }
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
