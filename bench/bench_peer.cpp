@@ -14,10 +14,10 @@
 // (paths as in PELICAN_BENCH_PATHS), writes "complete" or "incomplete" once the batch
 // has ended, and ends at the end of its input.
 #include <chrono>
-#include <memory>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>

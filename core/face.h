@@ -20,8 +20,8 @@ struct TransferProgress {
     int64_t bytesDone = 0;
     int64_t bytesTotal = 0;  // the batch's Total
     int64_t filesDone = 0;
-    int64_t filesTotal = -1;   // -1: not known (a receiver: the stream carries no count)
-    uint32_t startTick = 0;    // GetTickCount when the counting started
+    int64_t filesTotal = -1;  // -1: not known (a receiver: the stream carries no count)
+    uint32_t startTick = 0;   // GetTickCount when the counting started
 };
 
 // How a batch ended, for the faces that say more than the window's texts (the command
@@ -38,22 +38,22 @@ enum BatchEnd {
 enum BatchReason {
     REASON_NONE,
     // The sender made no connection.
-    REASON_NOTHING_CHOSEN,   // the selection held nothing to send
-    REASON_NO_SOCKET,        // error: the system's
-    REASON_BAD_ADDRESS,      // the recipient is neither an address nor a known name
-    REASON_CONNECT_FAILED,   // error: the system's (refused, unreachable, timed out...)
+    REASON_NOTHING_CHOSEN,  // the selection held nothing to send
+    REASON_NO_SOCKET,       // error: the system's
+    REASON_BAD_ADDRESS,     // the recipient is neither an address nor a known name
+    REASON_CONNECT_FAILED,  // error: the system's (refused, unreachable, timed out...)
     // Connected, but short.
-    REASON_LEFT_OUT,         // files the sender could not read were left out
-    REASON_RECEIVER_RESET,   // the receiver reset the connection: it did not store the whole batch
-    REASON_BROKEN,           // the connection broke or timed out; error: the system's
-    REASON_NO_CLOSE,         // the receiver took everything but never closed
-    REASON_FILE_SHRANK,      // a file ended before its announced size while it was sent
-    REASON_STOPPED,          // Stop (or the signal that stands for it)
+    REASON_LEFT_OUT,        // files the sender could not read were left out
+    REASON_RECEIVER_RESET,  // the receiver reset the connection: it did not store the whole batch
+    REASON_BROKEN,          // the connection broke or timed out; error: the system's
+    REASON_NO_CLOSE,        // the receiver took everything but never closed
+    REASON_FILE_SHRANK,     // a file ended before its announced size while it was sent
+    REASON_STOPPED,         // Stop (or the signal that stands for it)
     // The receiver's side.
-    REASON_NOT_STORED,       // the receiver did not store every file (the text says which)
-    REASON_NO_STORE_PATH,    // refused: no store path
-    REASON_OLD_VERSION,      // refused: another stream version
-    REASON_NO_FREE_SPACE,    // refused: larger than the store's free space
+    REASON_NOT_STORED,     // the receiver did not store every file (the text says which)
+    REASON_NO_STORE_PATH,  // refused: no store path
+    REASON_OLD_VERSION,    // refused: another stream version
+    REASON_NO_FREE_SPACE,  // refused: larger than the store's free space
 };
 
 // The end of one batch, sent or received. An address stream ends with no report.

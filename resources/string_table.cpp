@@ -57,11 +57,21 @@ const StringTemplate stringTable[] = {
     {IDS_SOCKET_ERROR, L"Socket error %d\n"},
     {IDS_LISTEN_SOCKET_ERROR, L"Error socket %d\n"},
     // The command line. The help is these five texts one after another.
-    {IDS_CLI_HELP_USAGE, L"Usage: pelican-courier [PATH...]\n       pelican-courier send [--to ADDRESS] [--] PATH...\n       pelican-courier receive [--store DIR]\n"},
-    {IDS_CLI_HELP_WINDOW, L"       pelican-courier -h | --help | --version\nWithout a command, the window opens with the PATHs chosen for sending.\n"},
-    {IDS_CLI_HELP_COMMANDS, L"\n  send          sends the PATHs as one batch\n  receive       stores arriving batches until SIGTERM, SIGINT or SIGHUP\n"},
-    {IDS_CLI_HELP_OPTIONS, L"  --to ADDRESS  the recipient (default: the saved one)\n  --store DIR   the store folder (default: the saved one)\n"},
-    {IDS_CLI_HELP_EXIT, L"\nExit status: 0 all sent; 1 the batch ended short once connected,\nor receive could not start; 2 no connection was made, or a usage error\n"},
+    {IDS_CLI_HELP_USAGE,
+     L"Usage: pelican-courier [PATH...]\n       pelican-courier send [--to ADDRESS] [--] PATH...\n       "
+     L"pelican-courier receive [--store DIR]\n"},
+    {IDS_CLI_HELP_WINDOW,
+     L"       pelican-courier -h | --help | --version\nWithout a command, the window opens with the PATHs chosen for "
+     L"sending.\n"},
+    {IDS_CLI_HELP_COMMANDS,
+     L"\n  send          sends the PATHs as one batch\n  receive       stores arriving batches until SIGTERM, SIGINT "
+     L"or SIGHUP\n"},
+    {IDS_CLI_HELP_OPTIONS,
+     L"  --to ADDRESS  the recipient (default: the saved one)\n  --store DIR   the store folder (default: the saved "
+     L"one)\n"},
+    {IDS_CLI_HELP_EXIT,
+     L"\nExit status: 0 all sent; 1 the batch ended short once connected,\nor receive could not start; 2 no connection "
+     L"was made, or a usage error\n"},
     {IDS_CLI_UNKNOWN_OPTION, L"unknown option %ls"},
     {IDS_CLI_MISSING_VALUE, L"option %ls needs a value"},
     {IDS_CLI_OPTION_TWICE, L"option %ls is given twice"},

@@ -72,7 +72,7 @@ struct Outgoing {
     int64_t content = 0;  // of the gathered bytes, how many are file content
     TransferMeter meter;
     bool failed = false;
-    int error = 0;  // the failed send's error (WSAECONNRESET: the receiver reset the connection)
+    int error = 0;         // the failed send's error (WSAECONNRESET: the receiver reset the connection)
     int64_t fileSize = 0;  // of the file last sent or left out
     int64_t leftOut = 0;   // files that could not be opened or sized
 };
@@ -106,8 +106,9 @@ bool Flush(Outgoing& out, bool more = true) {
             if (more && !out.failed && !out.pipelineTried) {
                 out.pipelineTried = true;
                 SOCKET s = out.socket;
-                out.pipeline = StartPipeline(
-                    transferTuning.outgoingPiece, [s](void*, const char* data, int size) { return SendPiece(s, data, size); });
+                out.pipeline = StartPipeline(transferTuning.outgoingPiece, [s](void*, const char* data, int size) {
+                    return SendPiece(s, data, size);
+                });
                 if (out.pipeline) {
                     out.buffer = PieceToFill(*out.pipeline);
                     out.first.reset();

@@ -381,7 +381,8 @@ DWORD FaultAhead(LPVOID parameter) {
     std::unique_lock<std::mutex> held(s.faultLock);
     for (;;) {
         auto ready = [&] {
-            return s.faultClosing || (s.faulted && s.faultNext < s.faultEnd && s.faultNext < s.received + transferTuning.faultAhead);
+            return s.faultClosing ||
+                   (s.faulted && s.faultNext < s.faultEnd && s.faultNext < s.received + transferTuning.faultAhead);
         };
         while (!ready()) {
             s.faultWaiting = true;

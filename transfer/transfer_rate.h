@@ -23,7 +23,7 @@ int ProgressPercent(int64_t done, int64_t total);
 int32_t RateKbPerSec(int64_t done, DWORD start, DWORD now);
 
 struct TransferMeter {
-    UINT rateTextId = 0;  // the "... (%d kb/sec)" text
+    UINT rateTextId = 0;        // the "... (%d kb/sec)" text
     TransferProgress progress;  // bytesDone is the count; startTick the start
     DWORD last = 0;
     int shownPercent = -1;  // the position last sent to the bar

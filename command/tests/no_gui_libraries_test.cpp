@@ -24,8 +24,8 @@ namespace {
 // which is loaded lazily once the system bus answers: the command runs with
 // DBUS_SYSTEM_BUS_ADDRESS naming no bus (command_process.cpp), so its absence here is
 // the command line's own and not that of a machine without logind.
-const char* const FORBIDDEN[] = {"libQt6Gui", "libQt6Widgets", "libQt6Network", "libQt6DBus", "libQt6XcbQpa",
-                                 "libQt6OpenGL"};
+const char* const FORBIDDEN[] = {"libQt6Gui",  "libQt6Widgets", "libQt6Network",
+                                 "libQt6DBus", "libQt6XcbQpa",  "libQt6OpenGL"};
 
 void ExpectNoWindowingLibraries(pid_t pid) {
     std::vector<std::string> libraries = MappedLibraries(pid);

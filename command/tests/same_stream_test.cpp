@@ -84,10 +84,9 @@ TEST(SameStream, TheCommandLineSendsTheWindowsBytes) {
 
     ASSERT_GT(window.size(), (3u << 20) + 70000);
     EXPECT_EQ(command.size(), window.size());
-    EXPECT_TRUE(command == window) << "the streams part at byte "
-                                   << std::mismatch(command.begin(), command.end(), window.begin(), window.end())
-                                              .first -
-                                          command.begin();
+    EXPECT_TRUE(command == window)
+        << "the streams part at byte "
+        << std::mismatch(command.begin(), command.end(), window.begin(), window.end()).first - command.begin();
 }
 
 }  // namespace

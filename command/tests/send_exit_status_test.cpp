@@ -58,13 +58,15 @@ const Row ROWS[] = {
      "the receiver did not store the whole batch (busy, out of space, or no store folder)"},
     {"not_stored", PEER_NOT_STORED, "127.0.0.1", 3000, false, false, 1,
      "the receiver did not store the whole batch (busy, out of space, or no store folder)"},
-    {"unreadable_file", PEER_READS_ALL, "127.0.0.1", 3000, true, false, 1, "left out, as they could not be read: 1 file"},
+    {"unreadable_file", PEER_READS_ALL, "127.0.0.1", 3000, true, false, 1,
+     "left out, as they could not be read: 1 file"},
     {"interrupt_after_connecting", PEER_READS_NOTHING, "127.0.0.1", 3000, false, true, 1, "stopped: "},
     {"refused", PEER_NONE, "127.0.0.1", 5, false, false, 2, "nobody is receiving on 127.0.0.1 (connection refused)"},
     {"unreachable", PEER_NONE, UNREACHABLE, 5, false, false, 2, "10.9.9.9 cannot be reached (host unreachable)"},
     {"bad_name", PEER_NONE, "nohost.invalid", 5, false, false, 2,
      "nohost.invalid is neither an IPv4 address nor a known name"},
-    {"interrupt_before_connecting", PEER_NEVER_ACCEPTS, SILENT, 5, false, true, 2, "stopped before a connection was made"},
+    {"interrupt_before_connecting", PEER_NEVER_ACCEPTS, SILENT, 5, false, true, 2,
+     "stopped before a connection was made"},
 };
 
 class SendExitStatus : public testing::TestWithParam<Row> {

@@ -85,8 +85,7 @@ TEST(SendReceive, ATreeCrossesBetweenTwoHostsByteForByte) {
     ASSERT_EQ(lines.size(), 1u) << OutputOf(receive);
     const std::string& line = lines[0];
     // "SENDER: FILES files, BYTES bytes: RESULT"
-    EXPECT_EQ(line.rfind(std::string(SENDER) + ": 2 files, " + std::to_string(big.size()) + " bytes: ", 0), 0u)
-        << line;
+    EXPECT_EQ(line.rfind(std::string(SENDER) + ": 2 files, " + std::to_string(big.size()) + " bytes: ", 0), 0u) << line;
     EXPECT_NE(line.find("complete"), std::string::npos) << line;
 }
 

@@ -11,8 +11,8 @@
 #include "core/text_helpers.h"
 #include "platform/commctrl.h"
 #include "resources/resource_ids.h"
-#include "selection/tests/support/selection_dialog_runner.h"
 #include "resources/resource_parts.h"
+#include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
 
 namespace {

@@ -31,7 +31,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 extern char** environ;
 
 using namespace transfer_test;
@@ -195,7 +194,10 @@ TEST_F(ReceivingProcess, AFullOrReadOnlyStoreEndsWithAResetAndSaysWhy) {
         std::vector<std::wstring> reasons;  // what the line after the result may say
     } cases[] = {
         {"full disk", "size=1m", 2u << 20, {L"No space left: big"}},
-        {"full disk, mapped", "size=1m", size_t(MAPPED_MIN) + (2u << 20), {L"No space left: big", L"Cannot write: big"}},
+        {"full disk, mapped",
+         "size=1m",
+         size_t(MAPPED_MIN) + (2u << 20),
+         {L"No space left: big", L"Cannot write: big"}},
         {"read-only", "ro,size=1m", 3, {L"Cannot write: big"}},
     };
     for (const Case& c : cases) {
@@ -208,7 +210,8 @@ TEST_F(ReceivingProcess, AFullOrReadOnlyStoreEndsWithAResetAndSaysWhy) {
         int peer = Connect();
         ASSERT_GE(peer, 0);
         std::string stream = "Version:3.0\nTotal:3" + FileRecord(c.size, "big") + PatternBytes(c.size, 7);
-        int seen = RawSend(peer, stream) ? (RawEndSending(peer), RawEndSeen(peer)) : (errno == EPIPE ? ECONNRESET : errno);
+        int seen =
+            RawSend(peer, stream) ? (RawEndSending(peer), RawEndSeen(peer)) : (errno == EPIPE ? ECONNRESET : errno);
         RawClose(peer);
         EXPECT_EQ(seen, ECONNRESET);
         std::string errors = ReadWholeFile(sandbox.path / "errors");
@@ -243,7 +246,8 @@ TEST(ReceiverExit, FinishesTheFileInProgressAndTurnsNewStreamsAway) {
     std::thread peer([&] {
         int fd = Connect();
         // A reset that a send meets is the end seen.
-        bool all = RawSend(fd, "Version:3.0\nTotal:" + std::to_string(size) + FileRecord(size, "big") + content.substr(0, sent));
+        bool all = RawSend(
+            fd, "Version:3.0\nTotal:" + std::to_string(size) + FileRecord(size, "big") + content.substr(0, sent));
         seen = all ? RawEndSeen(fd) : (errno == EPIPE ? ECONNRESET : errno);
         RawClose(fd);
     });

@@ -50,8 +50,7 @@ int SendFrom(const char* source, const std::string& stream) {
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
     char bytes[4096];
     int got;
-    while ((got = recv(s, bytes, sizeof bytes, 0)) > 0) {
-    }
+    while ((got = recv(s, bytes, sizeof bytes, 0)) > 0) {}
     int seen = got == 0 ? 0 : WSAGetLastError();
     closesocket(s);
     return seen;
@@ -100,8 +99,7 @@ TEST_P(ReceiverReport, SaysHowTheBatchEndedAndFromWhom) {
 
     int seen = -2;
     std::thread peer([&] { seen = SendFrom("127.0.0.9", TreeStream()); });
-    bool reported =
-        PumpUntil([] { return !test_face::Reports().empty() && !appState.receiving.load(); });
+    bool reported = PumpUntil([] { return !test_face::Reports().empty() && !appState.receiving.load(); });
     peer.join();
     ASSERT_TRUE(reported);
     platform_testing::SetFaultHook(nullptr);

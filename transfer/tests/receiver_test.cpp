@@ -39,8 +39,7 @@ PeerEnd EndSeenByPeer(SOCKET s) {
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
     char bytes[4096];
     int got;
-    while ((got = recv(s, bytes, sizeof bytes, 0)) > 0) {
-    }
+    while ((got = recv(s, bytes, sizeof bytes, 0)) > 0) {}
     if (got == 0) return PEER_ORDERLY;
     return WSAGetLastError() == WSAECONNRESET ? PEER_RESET : PEER_OPEN;
 }
@@ -123,8 +122,7 @@ void KeepIdleConnection(const char* source, const std::atomic<bool>& stop, std::
         DWORD wait = 50;
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
         char byte;
-        while (!stop.load() && recv(s, &byte, 1, 0) < 0 && WSAGetLastError() == WSAETIMEDOUT) {
-        }
+        while (!stop.load() && recv(s, &byte, 1, 0) < 0 && WSAGetLastError() == WSAETIMEDOUT) {}
         closesocket(s);
         reopened.fetch_add(1);
     }
@@ -360,7 +358,8 @@ TEST_F(Receiver, ABatchThatCouldNotBeStoredEndsWithAResetAndSaysWhy) {
         fs::create_directories(store());
         SetControlText(IDC_STATUS, L"");
         WriteWholeFile(store() / "a.bin", "old");
-        platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) { return call == c.call ? c.error : 0; });
+        platform_testing::SetFaultHook(
+            [&](platform_testing::PlatformCall call) { return call == c.call ? c.error : 0; });
         std::string content = PatternBytes(c.size, 3);
         EXPECT_EQ(Receive("Version:3.0\nTotal:" + std::to_string(c.size) + FileRecord(c.size, "a.bin", "/") + content,
                           NOT_ALL),
@@ -380,9 +379,10 @@ TEST_F(Receiver, RefusesABatchLargerThanTheFreeSpace) {
     std::thread peer([&] {
         SOCKET s = ConnectToPort(2904);
         // Nothing more is sent, and the stream is not closed: only the refusal ends it.
-        seen.store(SendAndSeeEnd(
-            s, "Version:3.0\nTotal:" + std::to_string(total) + FileRecord(size_t(total), "huge", "/") + std::string(64 * 1024, 'h'),
-            false));
+        seen.store(SendAndSeeEnd(s,
+                                 "Version:3.0\nTotal:" + std::to_string(total) +
+                                     FileRecord(size_t(total), "huge", "/") + std::string(64 * 1024, 'h'),
+                                 false));
         closesocket(s);
     });
     bool ended = PumpUntil([&] { return seen.load() != PEER_OPEN && !appState.receiving.load(); });
@@ -390,7 +390,8 @@ TEST_F(Receiver, RefusesABatchLargerThanTheFreeSpace) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(seen.load(), PEER_RESET);
     std::wstring status = ControlText(IDC_STATUS);
-    std::wstring expected = L"Not enough free space: the batch needs " + std::to_wstring(total) + L" bytes, the store has ";
+    std::wstring expected =
+        L"Not enough free space: the batch needs " + std::to_wstring(total) + L" bytes, the store has ";
     EXPECT_EQ(status.rfind(expected, 0), 0u) << Narrow(status);
     EXPECT_NE(status.find(L" bytes free."), std::wstring::npos) << Narrow(status);
     EXPECT_TRUE(TreeOf(store()).empty());
@@ -421,8 +422,7 @@ TEST_F(Receiver, TurnsASecondSenderAwayWhileTheFirstFinishes) {
         closesocket(s);
         step.store(2);
     });
-    bool ended = PumpUntil(
-        [&] { return step.load() == 3 && StatusIs(COMPLETE) && !appState.receiving.load(); });
+    bool ended = PumpUntil([&] { return step.load() == 3 && StatusIs(COMPLETE) && !appState.receiving.load(); });
     second.join();
     first.join();
     ASSERT_TRUE(ended);
@@ -596,9 +596,10 @@ TEST_F(Receiver, StopBreaksOffALargeReceive) {
     std::thread peer([&] {
         SOCKET s = ConnectToPort(2904);
         // The rest never comes: the receiver waits in a receive until Stop.
-        seen.store(SendAndSeeEnd(
-            s, "Version:3.0\nTotal:" + std::to_string(announced) + FileRecord(announced, "big", "/") + std::string(sent, 'x'),
-            false));
+        seen.store(SendAndSeeEnd(s,
+                                 "Version:3.0\nTotal:" + std::to_string(announced) + FileRecord(announced, "big", "/") +
+                                     std::string(sent, 'x'),
+                                 false));
         closesocket(s);
     });
     ASSERT_TRUE(PumpUntil([&] {
@@ -1029,8 +1030,7 @@ TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
         for (int i = 0; i < 6000 && !closed.load(); ++i) {
             if (!SendBytes(s, "s")) closed.store(true);
             char byte;
-            if (!closed.load() && (recv(s, &byte, 1, 0) >= 0 || WSAGetLastError() != WSAETIMEDOUT))
-                closed.store(true);
+            if (!closed.load() && (recv(s, &byte, 1, 0) >= 0 || WSAGetLastError() != WSAETIMEDOUT)) closed.store(true);
         }
         closesocket(s);
     });
@@ -1041,8 +1041,9 @@ TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
 
 // A listening socket that cannot be made is reported as that, not as a failed bind.
 TEST_F(Receiver, ReportsAListeningSocketThatCannotBeMade) {
-    platform_testing::SetFaultHook(
-        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SOCKET ? 24 /* EMFILE */ : 0; });
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_SOCKET ? 24 /* EMFILE */ : 0;
+    });
     std::atomic<bool> ended{false};
     std::thread listening([&] {
         ListenThread(nullptr);

@@ -28,21 +28,21 @@ namespace {
 // What the peer does with the one connection the batch makes (none for the rows that
 // never connect); stop: what the test does meanwhile, from its own thread.
 enum PeerPlay {
-    PEER_NONE,          // nothing listens at the address
-    PEER_READS_ALL,     // reads the whole stream, then closes in order
-    PEER_RESETS_EARLY,  // reads the opening header, then resets (a busy or full receiver)
-    PEER_RESETS_LATE,   // reads the whole stream, then resets (did not store it)
-    PEER_READS_NOTHING, // accepts and reads nothing until the batch ends
-    PEER_NEVER_ACCEPTS, // its queue is full: the opening is answered by no one
+    PEER_NONE,           // nothing listens at the address
+    PEER_READS_ALL,      // reads the whole stream, then closes in order
+    PEER_RESETS_EARLY,   // reads the opening header, then resets (a busy or full receiver)
+    PEER_RESETS_LATE,    // reads the whole stream, then resets (did not store it)
+    PEER_READS_NOTHING,  // accepts and reads nothing until the batch ends
+    PEER_NEVER_ACCEPTS,  // its queue is full: the opening is answered by no one
 };
 
 struct Row {
     const char* name;
     PeerPlay peer;
     const char* recipient;
-    size_t size;           // the chosen file's size
-    bool withFifo;         // the chosen folder holds a FIFO besides the file
-    bool stop;             // Stop once the batch is connecting (or sending)
+    size_t size;    // the chosen file's size
+    bool withFifo;  // the chosen folder holds a FIFO besides the file
+    bool stop;      // Stop once the batch is connecting (or sending)
     BatchEnd end;
     BatchReason reason;
     int error;
@@ -52,16 +52,14 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 const Row ROWS[] = {
     {"whole", PEER_READS_ALL, "127.0.0.3", 5000, false, false, BATCH_WHOLE, REASON_NONE, 0},
-    {"refused", PEER_NONE, "127.0.0.3", 5, false, false, BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED,
-     WSAECONNREFUSED},
+    {"refused", PEER_NONE, "127.0.0.3", 5, false, false, BATCH_NOT_CONNECTED, REASON_CONNECT_FAILED, WSAECONNREFUSED},
     {"bad_address", PEER_NONE, "no.such.host.invalid", 5, false, false, BATCH_NOT_CONNECTED, REASON_BAD_ADDRESS, 0},
     {"reset_after_the_header", PEER_RESETS_EARLY, "127.0.0.3", 16u << 20, false, false, BATCH_SHORT,
      REASON_RECEIVER_RESET, WSAECONNRESET},
-    {"reset_after_the_last_byte", PEER_RESETS_LATE, "127.0.0.3", 5000, false, false, BATCH_SHORT,
-     REASON_RECEIVER_RESET, 0},
-    {"file_left_out", PEER_READS_ALL, "127.0.0.3", 5000, true, false, BATCH_SHORT, REASON_LEFT_OUT, 0},
-    {"stop_before_connecting", PEER_NEVER_ACCEPTS, "127.0.0.2", 5, false, true, BATCH_NOT_CONNECTED, REASON_STOPPED,
+    {"reset_after_the_last_byte", PEER_RESETS_LATE, "127.0.0.3", 5000, false, false, BATCH_SHORT, REASON_RECEIVER_RESET,
      0},
+    {"file_left_out", PEER_READS_ALL, "127.0.0.3", 5000, true, false, BATCH_SHORT, REASON_LEFT_OUT, 0},
+    {"stop_before_connecting", PEER_NEVER_ACCEPTS, "127.0.0.2", 5, false, true, BATCH_NOT_CONNECTED, REASON_STOPPED, 0},
     {"stop_while_sending", PEER_READS_NOTHING, "127.0.0.3", 64u << 20, false, true, BATCH_SHORT, REASON_STOPPED, 0},
 };
 
@@ -104,8 +102,14 @@ TEST_P(SenderReport, SaysHowTheBatchEnded) {
         int fd = AcceptRaw(listener);
         if (fd < 0) return;
         switch (row.peer) {
-            case PEER_READS_ALL: received = ReceiveRawUntilEnd(fd); RawClose(fd); break;
-            case PEER_RESETS_LATE: received = ReceiveRawUntilEnd(fd); ResetClose(fd); break;
+            case PEER_READS_ALL:
+                received = ReceiveRawUntilEnd(fd);
+                RawClose(fd);
+                break;
+            case PEER_RESETS_LATE:
+                received = ReceiveRawUntilEnd(fd);
+                ResetClose(fd);
+                break;
             case PEER_RESETS_EARLY: {
                 char opening[64];
                 ssize_t got = ::recv(fd, opening, sizeof opening, MSG_WAITALL);

@@ -209,12 +209,13 @@ TEST(StoreWorkers, AMappedFileTakesItsNameOnlyWhenWhole) {
             EXPECT_EQ(failures[0].path, (folder.path / "big").string());
         }
         EXPECT_TRUE(ReadWholeFile(folder.path / "big") == (whole ? content : std::string("old")));
-        EXPECT_TRUE(ReadWholeFile(folder.path / "big.pelican-part") == (whole ? std::string() : content.substr(0, sent)));
+        EXPECT_TRUE(ReadWholeFile(folder.path / "big.pelican-part") ==
+                    (whole ? std::string() : content.substr(0, sent)));
         struct stat status;
         ASSERT_EQ(::stat((folder.path / "big").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0604u);
-        EXPECT_EQ(TreeOf(folder.path), whole ? std::vector<std::string>{"big"}
-                                            : (std::vector<std::string>{"big", "big.pelican-part"}));
+        EXPECT_EQ(TreeOf(folder.path),
+                  whole ? std::vector<std::string>{"big"} : (std::vector<std::string>{"big", "big.pelican-part"}));
     }
 }
 

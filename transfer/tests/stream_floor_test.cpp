@@ -39,9 +39,7 @@ TEST(StreamFloor, GivesTheDeadlineTheLastWindowsBytesAllow) {
         {"less than the floor: still the first window", {{500, 999}}, 3200},
         {"a trickle never moves it", {{100, 1}, {1000, 1}, {2000, 1}, {3100, 1}}, 3200},
         {"the floor at once: a window from then", {{500, 1000}}, 3700},
-        {"the floor over several receives: from the oldest needed",
-         {{200, 400}, {1000, 400}, {2000, 400}},
-         200 + 3200},
+        {"the floor over several receives: from the oldest needed", {{200, 400}, {1000, 400}, {2000, 400}}, 200 + 3200},
         {"more than the floor, then a few: dated by the large one", {{200, 5000}, {2000, 10}}, 200 + 3200},
         {"a new floor's worth moves it on", {{200, 5000}, {2000, 1000}}, 2000 + 3200},
         // Receives within a step are one sample, dated by the last of them.
@@ -98,7 +96,8 @@ TEST(StreamFloor, PastTheDeadlineTakesOnlyWhatIsHere) {
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     closesocket(peer);
     int end = SOCKET_ERROR;
-    for (int i = 0; i < 1000 && end == SOCKET_ERROR; ++i) end = ReceiveWithinFloor(own, floor, buffer, sizeof buffer, 0);
+    for (int i = 0; i < 1000 && end == SOCKET_ERROR; ++i)
+        end = ReceiveWithinFloor(own, floor, buffer, sizeof buffer, 0);
     EXPECT_EQ(end, 0);
     closesocket(own);
 }

@@ -142,7 +142,8 @@ std::vector<std::string> MappedLibraries(pid_t pid) {
     std::string line;
     while (std::getline(maps, line)) {
         size_t slash = line.find('/');
-        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) found.insert(line.substr(slash));
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            found.insert(line.substr(slash));
     }
     return {found.begin(), found.end()};
 }

@@ -35,8 +35,7 @@ struct Command {
 // missing, so two commands of one name share a home and a runtime folder (one user). With
 // netns it runs inside that namespace (ip netns exec, which keeps its id). environment
 // is set on top of the test's.
-Command StartCommand(const std::string& name, const std::vector<std::string>& arguments,
-                     const std::string& netns = "",
+Command StartCommand(const std::string& name, const std::vector<std::string>& arguments, const std::string& netns = "",
                      const std::vector<std::pair<std::string, std::string>>& environment = {});
 // Waits up to seconds for it to end: its exit status, or -1 when it was killed by a
 // signal, -2 when it had to be killed after seconds.

@@ -17,9 +17,9 @@ namespace discovery_test {
 // resources are the instance, and the face's notify sends the start's "notify" as the
 // main window does. Error boxes are recorded.
 void UseRecordingFace();
+using test_face::ClearBoxes;
 using test_face::ControlText;
 using test_face::SetControlText;
-using test_face::ClearBoxes;
 std::vector<std::wstring> BoxTexts();
 // Called for each error box once it is recorded, before the box is dismissed: the box
 // stays up while it runs. Null: none.
