@@ -3,7 +3,7 @@
 # (clang and its libFuzzer and sanitizer runtimes) need, when missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgtest-dev libgmock-dev googletest
-          iproute2 xvfb xauth x11-apps imagemagick hyperfine netcat-openbsd strace
+          iproute2 xvfb xauth x11-apps imagemagick hyperfine netcat-openbsd strace python3
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
