@@ -37,6 +37,7 @@ int RunWindowProgram(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform_internal::KeepProgramArguments(argc, argv);
     platform_internal::UseUtf8Locale();
     ui::SetDefaultInstance(&programResources);
     int result = CommandMain(argc, argv);

@@ -7,6 +7,9 @@
 // Both end the process with the function's result without waiting for worker threads.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/windef.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
@@ -19,6 +22,11 @@ constexpr int RUN_WINDOW_PROGRAM = -1;
 // The command line: argv as main() got it (UTF-8 whatever the locale). Returns the
 // process's exit status or RUN_WINDOW_PROGRAM.
 int CommandMain(int argc, char** argv);
+
+// The arguments the process was started with, after the program's own name, as their
+// bytes are (a path need not be UTF-8): the same in the command and in the window
+// program it becomes. Empty for a process whose main() is not the layer's.
+const std::vector<std::string>& ProgramArguments();
 
 // The program's resource table, defined by the program.
 extern const ResourceTable programResources;

@@ -13,6 +13,7 @@
 #include "platform/ui_sanitizer.h"
 
 int main(int argc, char** argv) {
+    platform_internal::KeepProgramArguments(argc, argv);
     platform_internal::UseUtf8Locale();
     QApplication application(argc, argv);
     platform_internal::UseUtf8Locale();  // the toolkit sets the locale again while it starts
