@@ -104,3 +104,7 @@ add_test(NAME syscall_check COMMAND ${CMAKE_COMMAND} -DCHECK=${PELICAN_SYSCALL_C
 # The receiver's systemd user unit, installed into a prefix of the test's own.
 add_test(NAME service_unit COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
          -DWORK=${CMAKE_BINARY_DIR}/service-unit-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/ServiceUnitTest.cmake)
+# The desktop entries, the file managers' entries and the icons, installed into a prefix
+# of the test's own.
+add_test(NAME desktop_files COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+         -DWORK=${CMAKE_BINARY_DIR}/desktop-files-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/DesktopFilesTest.cmake)

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     platform_internal::UseUtf8Locale();  // the toolkit sets the locale again while it starts
     QApplication::setOrganizationName(QStringLiteral("Larkspur"));
     QApplication::setApplicationName(QStringLiteral("PelicanCourier"));
+    // The installed entry's name (resources/desktop/org.larkspur.PelicanCourier.desktop,
+    // less ".desktop"): Wayland compositors and notification servers find the icon by it.
+    QApplication::setDesktopFileName(QStringLiteral("org.larkspur.PelicanCourier"));
     QApplication::setQuitOnLastWindowClosed(false);  // the main dialog's end ends the program
     const PictureTemplate* icon = programResources.icon;
     if (icon != nullptr && icon->bytes != nullptr) {
