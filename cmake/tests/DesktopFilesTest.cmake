@@ -150,8 +150,11 @@ else()
           PARENT_SCOPE)
     endif()
   endfunction()
-  run_script("three paths" "/home/a b/report.pdf\n/home/a b/*\n/home/-x\n"
-             "</home/a b/report.pdf>\n</home/a b/*>\n</home/-x>\n")
+  # The wildcard matches a file, so a script that let the shell expand it would show.
+  set(chosen ${WORK}/chosen)
+  file(WRITE "${chosen}/a b/report.pdf" "")
+  run_script("three paths" "${chosen}/a b/report.pdf\n${chosen}/a b/*\n${chosen}/-x\n"
+             "<${chosen}/a b/report.pdf>\n<${chosen}/a b/*>\n<${chosen}/-x>\n")
   run_script("nothing chosen" "" "")
 endif()
 
