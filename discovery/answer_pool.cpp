@@ -80,7 +80,7 @@ bool TakeFailureBox(in_addr peer) {
     return true;
 }
 
-// The box's text names the peer in its reason: the user did not type this address.
+// The reason names the peer: its address came from its datagram, not from the user.
 bool ShowFailureBox(in_addr peer, int error) {
     char address[16];
     auto* text =
