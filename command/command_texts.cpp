@@ -4,7 +4,6 @@
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "core/version.h"
-#include "platform/winsock.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -19,20 +18,6 @@ std::wstring FilesText(int64_t count) {
 
 std::wstring Files(const BatchReport& report) { return FilesText(report.progress.filesDone); }
 long long Bytes(const BatchReport& report) { return static_cast<long long>(report.progress.bytesDone); }
-
-// Why the connection was not made, with the recipient named.
-std::wstring ConnectFailedText(const std::wstring& peer, int error) {
-    switch (error) {
-        case WSAECONNREFUSED: return FormatText(Text(LoadResString(IDS_CLI_CONNECTION_REFUSED)), peer.c_str());
-        case WSAETIMEDOUT: return FormatText(Text(LoadResString(IDS_CLI_CONNECT_TIMEOUT)), peer.c_str());
-        case WSAENETUNREACH:
-        case WSAEHOSTUNREACH:
-            return FormatText(Text(LoadResString(IDS_CLI_UNREACHABLE)), peer.c_str(), SystemErrorWords(error).c_str());
-        default:
-            return FormatText(Text(LoadResString(IDS_CLI_CONNECT_FAILED)), peer.c_str(),
-                              SystemErrorWords(error).c_str());
-    }
-}
 
 }  // namespace
 
@@ -67,27 +52,13 @@ std::wstring UsageErrorText(const CommandLine& line) {
 
 std::wstring TryHelpText() { return LoadResString(IDS_CLI_TRY_HELP); }
 
-std::wstring SystemErrorWords(int error) {
-    switch (error) {
-        case WSAENETUNREACH: return LoadResString(IDS_CLI_ERROR_NET_UNREACHABLE);
-        case WSAEHOSTUNREACH: return LoadResString(IDS_CLI_ERROR_HOST_UNREACHABLE);
-        case WSAECONNREFUSED: return LoadResString(IDS_CLI_ERROR_REFUSED);
-        case WSAETIMEDOUT: return LoadResString(IDS_CLI_ERROR_TIMED_OUT);
-        case WSAECONNRESET: return LoadResString(IDS_CLI_ERROR_RESET);
-        case WSAECONNABORTED: return LoadResString(IDS_CLI_ERROR_ABORTED);
-        case WSAENETDOWN: return LoadResString(IDS_CLI_ERROR_NET_DOWN);
-        default: return FormatText(Text(LoadResString(IDS_CLI_ERROR_OTHER)), error);
-    }
-}
-
 std::wstring SentBatchText(const BatchReport& report) {
     std::wstring peer = Widen(report.peer);
     switch (report.reason) {
         case REASON_NOTHING_CHOSEN: return LoadResString(IDS_CLI_NOTHING_CHOSEN);
         case REASON_NO_SOCKET:
-            return FormatText(Text(LoadResString(IDS_CLI_NO_SOCKET)), SystemErrorWords(report.error).c_str());
-        case REASON_BAD_ADDRESS: return FormatText(Text(LoadResString(IDS_CLI_BAD_ADDRESS)), peer.c_str());
-        case REASON_CONNECT_FAILED: return ConnectFailedText(peer, report.error);
+        case REASON_BAD_ADDRESS:
+        case REASON_CONNECT_FAILED: return NotConnectedReason(report, REASON_PHRASE);
         case REASON_LEFT_OUT:
             // Files that could not be read, or else paths too long for the stream.
             if (report.filesLeftOut == 0) return LoadResString(IDS_CLI_PATHS_TOO_LONG);

@@ -8,6 +8,7 @@
 
 #include "command/command_line.h"
 #include "core/face.h"
+#include "core/reason_texts.h"
 
 // The whole help, every command and option, ending with a newline.
 std::wstring HelpText();
@@ -17,9 +18,6 @@ std::wstring VersionText();
 std::wstring UsageErrorText(const CommandLine& line);
 // The hint after a usage error.
 std::wstring TryHelpText();
-
-// The system's error number (a WSA code) in the words a Linux user reads.
-std::wstring SystemErrorWords(int error);
 
 // The sender's message for the end of its batch: why it ended short or made no
 // connection, or what it sent when it went whole.

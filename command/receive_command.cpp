@@ -45,10 +45,10 @@ int RunReceive(const CommandLine& line) {
     int error = 0;
     SOCKET listener = OpenListener(&error);
     if (listener == INVALID_SOCKET) {
-        if (error == WSAEADDRINUSE)
-            SayError(LoadResString(IDS_CLI_PORT_IN_USE));
-        else
-            SayError(FormatText(LoadResString(IDS_CLI_CANNOT_LISTEN).c_str(), SystemErrorWords(error).c_str()));
+        // The port held by another program is the bind's; every other failure is
+        // told as the listener's.
+        SayError(error == WSAEADDRINUSE ? BindFailedReason(error, REASON_PHRASE)
+                                        : ListenFailedReason(error, REASON_PHRASE));
         return EXIT_SHORT;
     }
     StartDiscovery();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/reason_texts.h"
+#include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "discovery/answer_limits.h"
 #include "discovery/answer_tuning.h"
@@ -78,8 +80,12 @@ bool TakeFailureBox(in_addr peer) {
     return true;
 }
 
-bool ShowFailureBox(int error) {
-    auto* text = new std::wstring(FormatText(L"Connect error %d\n", error));
+// The reason names the peer: its address came from its datagram, not from the user.
+bool ShowFailureBox(in_addr peer, int error) {
+    char address[16];
+    auto* text =
+        new std::wstring(WithReason(FormatText(L"Connect error %d\n", error),
+                                    ConnectFailedReason(Widen(inet_ntoa_r(peer, address)), error, REASON_SENTENCE)));
     HANDLE thread = CreateThread(nullptr, 0, FailureBoxThread, text, 0, nullptr);
     if (thread != nullptr) {
         CloseHandle(thread);
@@ -99,7 +105,7 @@ void Answer(in_addr peer, DWORD connectTimeoutMs) {
     bool connecting = false;
     int error = AnnounceAddressTo(address, false, connectTimeoutMs, &connecting);
     if (error == 0) return;
-    if (connecting && TakeFailureBox(peer) && ShowFailureBox(error)) return;
+    if (connecting && TakeFailureBox(peer) && ShowFailureBox(peer, error)) return;
     char text[16];
     std::fprintf(stderr, "%s error %d answering %s\n", connecting ? "Connect" : "Socket", error,
                  inet_ntoa_r(peer, text));

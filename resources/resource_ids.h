@@ -141,16 +141,8 @@
 #define IDS_CLI_NOT_A_FOLDER 315
 #define IDS_CLI_WINDOW_RECEIVES 316
 #define IDS_CLI_SERVICE_RECEIVES 317
-#define IDS_CLI_PORT_IN_USE 318
-#define IDS_CLI_CANNOT_LISTEN 319
 #define IDS_CLI_SENT 320
 #define IDS_CLI_NOTHING_CHOSEN 321
-#define IDS_CLI_NO_SOCKET 322
-#define IDS_CLI_BAD_ADDRESS 323
-#define IDS_CLI_CONNECTION_REFUSED 324
-#define IDS_CLI_UNREACHABLE 325
-#define IDS_CLI_CONNECT_TIMEOUT 326
-#define IDS_CLI_CONNECT_FAILED 327
 #define IDS_CLI_LEFT_OUT 328
 #define IDS_CLI_RECEIVER_RESET 329
 #define IDS_CLI_BROKEN 330
@@ -158,15 +150,6 @@
 #define IDS_CLI_STOPPED 332
 #define IDS_CLI_STOPPED_EARLY 333
 #define IDS_CLI_CANCELLED 334
-// The system's errors in words, inside the messages above.
-#define IDS_CLI_ERROR_NET_UNREACHABLE 335
-#define IDS_CLI_ERROR_HOST_UNREACHABLE 336
-#define IDS_CLI_ERROR_REFUSED 337
-#define IDS_CLI_ERROR_TIMED_OUT 338
-#define IDS_CLI_ERROR_RESET 339
-#define IDS_CLI_ERROR_ABORTED 340
-#define IDS_CLI_ERROR_NET_DOWN 341
-#define IDS_CLI_ERROR_OTHER 342
 #define IDS_CLI_PROGRESS 343
 #define IDS_CLI_FILE_SHRANK 344
 #define IDS_CLI_RATE 345
@@ -176,3 +159,24 @@
 #define IDS_CLI_FILE_SENT_PART 349
 #define IDS_CLI_ONE_FILE 350
 #define IDS_CLI_FILES 351
+// Why a connection or the listener failed, shared by the window (a line under the error
+// box's text) and the command line (its message, first letter lowered, no full stop).
+#define IDS_NET_NO_SOCKET 430
+#define IDS_NET_BAD_ADDRESS 431
+#define IDS_NET_REFUSED 432
+#define IDS_NET_UNREACHABLE 433
+#define IDS_NET_CONNECT_TIMEOUT 434
+#define IDS_NET_CONNECT_FAILED 435
+#define IDS_NET_PORT_IN_USE 436
+#define IDS_NET_CANNOT_BIND 437
+#define IDS_NET_CANNOT_LISTEN 438
+#define IDS_NET_LISTEN_NO_SOCKET 439
+// The system's errors in words, inside the reasons and the command line's messages.
+#define IDS_NET_ERROR_NET_UNREACHABLE 440
+#define IDS_NET_ERROR_HOST_UNREACHABLE 441
+#define IDS_NET_ERROR_REFUSED 442
+#define IDS_NET_ERROR_TIMED_OUT 443
+#define IDS_NET_ERROR_RESET 444
+#define IDS_NET_ERROR_ABORTED 445
+#define IDS_NET_ERROR_NET_DOWN 446
+#define IDS_NET_ERROR_OTHER 447

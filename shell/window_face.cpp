@@ -1,7 +1,10 @@
 // The main window as the engine's face.
 #include "shell/window_face.h"
 
+#include <mutex>
+
 #include "core/app_state.h"
+#include "core/reason_texts.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -39,7 +42,13 @@ public:
 
     std::string OwnAddress() override { return Narrow(AddressBoxText(MainWindow(), IDC_OWN_IP)); }
 
-    void ShowStatus(const std::wstring& text) override { SetDlgItemTextW(MainWindow(), IDC_STATUS, text.c_str()); }
+    void ShowStatus(const std::wstring& text) override {
+        if (IsRestingStatus(text)) {
+            std::lock_guard<std::mutex> held(lock_);
+            restingStatus_ = text;
+        }
+        SetDlgItemTextW(MainWindow(), IDC_STATUS, text.c_str());
+    }
 
     void ShowPercent(int percent) override {
         SendMessageW(GetDlgItem(MainWindow(), IDC_PROGRESS), PBM_SETPOS, WPARAM(percent), 0);
@@ -65,16 +74,40 @@ public:
         return RunAnalysis(MainWindow(), std::move(paths), whole);
     }
 
-    // A batch that made no connection ends in the "Error!" box; every other end has
-    // shown its status line already.
+    // A batch that made no connection ends in the "Error!" box: its text, and under it
+    // why in words. Once the box is dismissed, the status line and the bar are back at
+    // rest, unless a receive has taken them meanwhile. Every other end has shown its
+    // status line already.
     void BatchEnded(const BatchReport& report) override {
-        if (report.sent && report.end == BATCH_NOT_CONNECTED && !report.text.empty()) ::ShowError(report.text);
+        if (!report.sent || report.end != BATCH_NOT_CONNECTED || report.text.empty()) return;
+        ::ShowError(WithReason(report.text, NotConnectedReason(report, REASON_SENTENCE)));
+        if (appState.receiving.load()) return;
+        ShowStatus(RestingStatus());
+        ShowPercent(0);
     }
 
     void NotifyPeers() override {
         HWND window = MainWindow();
         if (IsWindow(window)) SendMessageW(window, WM_NOTIFY_PEERS, 0, 0);
     }
+
+private:
+    // What the receiver's listener left in the status line: running, or that it could
+    // not start.
+    static bool IsRestingStatus(const std::wstring& text) {
+        return text == LoadResString(IDS_SERVER_RUNNING) || text == LoadResString(IDS_CANNOT_START_SERVER);
+    }
+
+    // The status line when nothing runs: the service's note in a window that only
+    // sends, else what the listener last showed (empty before it showed anything).
+    std::wstring RestingStatus() {
+        if (appState.sendOnly) return LoadResString(IDS_RECEIVING_BY_SERVICE);
+        std::lock_guard<std::mutex> held(lock_);
+        return restingStatus_;
+    }
+
+    std::mutex lock_;
+    std::wstring restingStatus_;  // guarded by lock_
 };
 
 WindowFace windowFace;

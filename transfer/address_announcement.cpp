@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/face.h"
+#include "core/reason_texts.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "platform/winsock.h"
@@ -16,13 +17,17 @@ int AnnounceAddress(const char* peer, bool overwrite) {
     address.sin_port = htons(TRANSFER_PORT);
     address.sin_addr.s_addr = inet_addr(peer);
     if (address.sin_addr.s_addr == INADDR_NONE && ResolveHostIPv4(peer, &address.sin_addr) != 0) {
-        ShowError(FormatText(L"Invalid address %ls\n", Widen(peer).c_str()));
+        ShowError(WithReason(FormatText(L"Invalid address %ls\n", Widen(peer).c_str()),
+                             BadAddressReason(Widen(peer), REASON_SENTENCE)));
         return -1;
     }
     bool connecting = false;
     int error = AnnounceAddressTo(address, overwrite, 0, &connecting);
     if (error == 0) return 0;
-    ShowError(FormatText(L"Connect error %d\n", error));
+    // An error before the connect is the socket's.
+    std::wstring reason =
+        connecting ? ConnectFailedReason(Widen(peer), error, REASON_SENTENCE) : NoSocketReason(error, REASON_SENTENCE);
+    ShowError(WithReason(FormatText(L"Connect error %d\n", error), reason));
     return -1;
 }
 

@@ -29,6 +29,7 @@
 
 #include "core/app_state.h"
 #include "core/face.h"
+#include "core/reason_texts.h"
 #include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -432,9 +433,13 @@ DWORD ListenThread(LPVOID) {
     ListenStep failed;
     SOCKET listener = OpenListener(&error, &failed);
     if (listener == INVALID_SOCKET) {
-        std::wstring text = failed == LISTEN_SOCKET ? FormatText(LoadResString(IDS_LISTEN_SOCKET_ERROR).c_str(), error)
-                            : failed == LISTEN_BIND ? FormatText(L"Error bind %d\n", error)
-                                                    : FormatText(L"Error listen %d\n", error);
+        // The window's text of the step, and under it why in words.
+        std::wstring text =
+            failed == LISTEN_SOCKET ? WithReason(FormatText(LoadResString(IDS_LISTEN_SOCKET_ERROR).c_str(), error),
+                                                 ListenSocketReason(error, REASON_SENTENCE))
+            : failed == LISTEN_BIND
+                ? WithReason(FormatText(L"Error bind %d\n", error), BindFailedReason(error, REASON_SENTENCE))
+                : WithReason(FormatText(L"Error listen %d\n", error), ListenFailedReason(error, REASON_SENTENCE));
         ShowError(text);
         ShowStatusText(IDS_CANNOT_START_SERVER);
         appState.listenerSettled.store(true);

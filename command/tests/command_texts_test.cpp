@@ -128,11 +128,18 @@ TEST(CommandTexts, HelpNamesEveryCommandAndOptionAndVersionIsTheAboutBoxs) {
 
 // Every text of the command line is in the table and fits what LoadResString gives
 // (139 characters): a longer one would be cut off without a word.
+// The numbers the reasons left behind (core/reason_texts.cpp has them now) are gaps.
 TEST(CommandTexts, EveryTextFitsTheStringTable) {
-    for (UINT id = IDS_CLI_HELP_USAGE; id <= IDS_CLI_FILE_SENT_PART; ++id) {
-        std::wstring text = LoadResString(id);
-        EXPECT_FALSE(text.empty()) << id;
-        EXPECT_LT(text.size(), 139u) << id;
+    const UINT ranges[][2] = {{IDS_CLI_HELP_USAGE, IDS_CLI_SERVICE_RECEIVES},
+                              {IDS_CLI_SENT, IDS_CLI_NOTHING_CHOSEN},
+                              {IDS_CLI_LEFT_OUT, IDS_CLI_CANCELLED},
+                              {IDS_CLI_PROGRESS, IDS_CLI_FILES}};
+    for (const auto& range : ranges) {
+        for (UINT id = range[0]; id <= range[1]; ++id) {
+            std::wstring text = LoadResString(id);
+            EXPECT_FALSE(text.empty()) << id;
+            EXPECT_LT(text.size(), 139u) << id;
+        }
     }
 }
 

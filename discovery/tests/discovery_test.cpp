@@ -338,7 +338,8 @@ TEST_F(Discovery, FailedAnswersShowOneBoxWhileDiscoveryGoesOn) {
     WhileABoxIsUp(nullptr);
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(boxUp);
-    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"Connect error 10061\n"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{
+                              L"Connect error 10061\nNobody is receiving on 127.0.0.5 (connection refused)."});
     EXPECT_NE(errors.find("Connect error 10061 answering 127.0.0.5\n"), std::string::npos) << errors;
     EXPECT_EQ(ControlText(IDC_RECIPIENT), L"127.0.0.7");
 }
@@ -370,7 +371,8 @@ TEST_F(Discovery, AnAnswerGivesUpAtTheConnectTimeout) {
     ASSERT_EQ(connect(queued, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
     SendFromPeer("127.0.0.5", Datagram("PelicanCourier", "request", PEER_ID));
     EXPECT_TRUE(PumpUntil([] { return !BoxTexts().empty(); }));
-    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"Connect error 10060\n"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::wstring>{L"Connect error 10060\n127.0.0.5 did not answer (connection timed out)."});
     closesocket(queued);
     closesocket(full);
 }

@@ -11,6 +11,7 @@
 #include "core/face.h"
 #include "platform/commctrl.h"
 #include "platform/testing.h"
+#include "platform/winsock.h"
 #include "resources/resource_ids.h"
 #include "shell/tests/support/shell_fixture.h"
 #include "shell/window_face.h"
@@ -82,29 +83,56 @@ TEST_F(WindowFaceTest, ReadsTheBoxesAndShowsInTheStatusLineAndTheBar) {
     OnWorker([] { MainWindowFace()->SetSendEnabled(true); });
 }
 
-// Only a batch that made no connection ends in a box; every other end has said what it
-// had to in the status line.
-TEST_F(WindowFaceTest, ABatchThatMadeNoConnectionEndsInItsBox) {
+// Only a batch that made no connection ends in a box: the engine's text, and under it
+// why; once it is dismissed the status line and the bar are at rest again. Every other
+// end has said what it had to in the status line, which stays.
+TEST_F(WindowFaceTest, ABatchThatMadeNoConnectionEndsInItsBoxWithTheReason) {
+    const std::wstring resting = Text(IDC_STATUS);  // what the receiver left: running, or not started
+    ASSERT_FALSE(resting.empty());
     struct Case {
         const char* title;
         BatchEnd end;
         bool sent;
-        bool box;
+        BatchReason reason;
+        int error;
+        const wchar_t* text;
+        const wchar_t* box;  // null: no box
     } cases[] = {
-        {"no connection", BATCH_NOT_CONNECTED, true, true},
-        {"short", BATCH_SHORT, true, false},
-        {"whole", BATCH_WHOLE, true, false},
-        {"a received batch refused", BATCH_REFUSED, false, false},
+        {"refused", BATCH_NOT_CONNECTED, true, REASON_CONNECT_FAILED, WSAECONNREFUSED, L"Connect error 10061\n",
+         L"Connect error 10061\nNobody is receiving on 10.0.0.7 (connection refused)."},
+        {"timed out", BATCH_NOT_CONNECTED, true, REASON_CONNECT_FAILED, WSAETIMEDOUT, L"Connect error 10060\n",
+         L"Connect error 10060\n10.0.0.7 did not answer (connection timed out)."},
+        {"bad address", BATCH_NOT_CONNECTED, true, REASON_BAD_ADDRESS, 0, L"Invalid address 10.0.0.7\n",
+         L"Invalid address 10.0.0.7\n10.0.0.7 is neither an IPv4 address nor a known name."},
+        {"nothing chosen: the text alone", BATCH_NOT_CONNECTED, true, REASON_NOTHING_CHOSEN, 0,
+         L"You have to choose files or directories.", L"You have to choose files or directories."},
+        {"short", BATCH_SHORT, true, REASON_BROKEN, WSAETIMEDOUT, L"Some files may not sent.\n", nullptr},
+        {"whole", BATCH_WHOLE, true, REASON_NONE, 0, L"Transfer complete.", nullptr},
+        {"a received batch refused", BATCH_REFUSED, false, REASON_NO_STORE_PATH, 0, L"Connect error 10061\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         BoxRecorder::Instance().Clear();
+        SetBox(IDC_STATUS, L"Connecting...");
+        SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_SETPOS, 50, 0);
         BatchReport report;
         report.sent = c.sent;
         report.end = c.end;
-        report.text = L"Connect error 10061\n";
+        report.reason = c.reason;
+        report.error = c.error;
+        report.peer = "10.0.0.7";
+        report.text = c.text;
         OnWorker([&] { MainWindowFace()->BatchEnded(report); });
-        EXPECT_EQ(BoxRecorder::Instance().BoxesWithText(L"Connect error 10061\n").size(), c.box ? 1u : 0u);
+        std::vector<RecordedBox> boxes = BoxRecorder::Instance().Boxes();
+        ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+        if (!c.box) {
+            EXPECT_EQ(Text(IDC_STATUS), L"Connecting...");
+            EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_GETPOS, 0, 0), 50);
+            continue;
+        }
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(Text(IDC_STATUS), resting);
+        EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_GETPOS, 0, 0), 0);
     }
 }
 

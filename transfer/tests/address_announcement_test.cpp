@@ -69,8 +69,9 @@ TEST_F(AddressAnnouncement, ReportsAPeerThatCannotBeFoundOrReached) {
     EXPECT_EQ(Announce("nowhere.test", false), -1);
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[0].caption, L"Error!");
-    EXPECT_EQ(Boxes()[0].text, L"Connect error 10061\n");
-    EXPECT_EQ(Boxes()[1].text, L"Invalid address nowhere.test\n");
+    EXPECT_EQ(Boxes()[0].text, L"Connect error 10061\nNobody is receiving on 127.0.0.1 (connection refused).");
+    EXPECT_EQ(Boxes()[1].text,
+              L"Invalid address nowhere.test\nnowhere.test is neither an IPv4 address nor a known name.");
 }
 
 }  // namespace

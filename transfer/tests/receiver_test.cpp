@@ -1039,24 +1039,45 @@ TEST_F(Receiver, EndsAStreamThatTricklesLikeABrokenOne) {
     EXPECT_EQ(ControlText(IDC_STATUS).rfind(NOT_ALL, 0), 0u) << Narrow(ControlText(IDC_STATUS));
 }
 
-// A listening socket that cannot be made is reported as that, not as a failed bind.
-TEST_F(Receiver, ReportsAListeningSocketThatCannotBeMade) {
-    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
-        return call == platform_testing::CALL_SOCKET ? 24 /* EMFILE */ : 0;
-    });
-    std::atomic<bool> ended{false};
-    std::thread listening([&] {
-        ListenThread(nullptr);
-        ended.store(true);
-    });
-    bool shown = PumpUntil([&] { return ended.load(); });
-    listening.join();
-    platform_testing::SetFaultHook(nullptr);
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].caption, L"Error!");
-    EXPECT_EQ(Boxes()[0].text, L"Error socket 10024\n");
-    EXPECT_EQ(ControlText(IDC_STATUS), L"Cannot start server");
+// A listener that cannot be opened is reported by its step (a socket that cannot be
+// made is not a failed bind), and under it why in words; the status line says the
+// server did not start.
+TEST_F(Receiver, ReportsTheListenersFailedStepAndWhy) {
+    static platform_testing::PlatformCall failing;
+    static int failure;
+    struct Case {
+        platform_testing::PlatformCall call;
+        int errnoValue;
+        const wchar_t* box;
+    } cases[] = {
+        {platform_testing::CALL_SOCKET, 24 /* EMFILE */,
+         L"Error socket 10024\nNo socket to listen on port 2904 (system error 10024)."},
+        {platform_testing::CALL_BIND, 98 /* EADDRINUSE */,
+         L"Error bind 10048\nPort 2904 is in use by another program."},
+        {platform_testing::CALL_BIND, 13 /* EACCES */,
+         L"Error bind 10013\nCannot take port 2904 (system error 10013)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.box));
+        ClearBoxes();
+        failing = c.call;
+        failure = c.errnoValue;
+        platform_testing::SetFaultHook(
+            [](platform_testing::PlatformCall call) { return call == failing ? failure : 0; });
+        std::atomic<bool> ended{false};
+        std::thread listening([&] {
+            ListenThread(nullptr);
+            ended.store(true);
+        });
+        bool shown = PumpUntil([&] { return ended.load(); });
+        listening.join();
+        platform_testing::SetFaultHook(nullptr);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].caption, L"Error!");
+        EXPECT_EQ(Boxes()[0].text, c.box);
+        EXPECT_EQ(ControlText(IDC_STATUS), L"Cannot start server");
+    }
 }
 
 }  // namespace
