@@ -176,3 +176,6 @@
 #define IDS_CLI_FILE_SENT_PART 349
 #define IDS_CLI_ONE_FILE 350
 #define IDS_CLI_FILES 351
+// Paths given on the command line or by a second start (410-419).
+#define IDS_START_PATH_NOT_FOUND 410
+#define IDS_START_PATH_TOO_LONG 411

@@ -124,5 +124,8 @@ const StringTemplate stringTable[] = {
     {IDS_CLI_FILES, L"%lld files"},
     {IDS_CLI_FILE_SENT, L"sent %ls (%lld bytes)"},
     {IDS_CLI_FILE_SENT_PART, L"sent %ls only in part (of %lld bytes)"},
+    // Paths given on the command line, or by a second start, that the selection refused.
+    {IDS_START_PATH_NOT_FOUND, L"Not selected, not found: %ls"},
+    {IDS_START_PATH_TOO_LONG, L"Not selected, path longer than %d bytes: %ls"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);
