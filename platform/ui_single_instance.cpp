@@ -32,6 +32,9 @@ namespace ui {
 namespace {
 
 constexpr int ANSWER_WAIT_MS = 1000;
+// Copied data waits for the other instance's handler as well, which a busy
+// user-interface thread may start late; the second start has nothing else to do.
+constexpr int COPY_ANSWER_WAIT_MS = 10000;
 
 constexpr int MAX_LINE_BYTES = 64;
 const char* const PENDING_COPY = "pelicanPendingCopy";  // the socket's "copydata" line, while its bytes come
@@ -154,14 +157,14 @@ LRESULT CopyDataToOtherInstance(const Window& remote, const COPYDATASTRUCT& data
     if (data.cbData > COPYDATA_MAX_BYTES || (data.cbData > 0 && data.lpData == nullptr)) return 0;
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(remote.serverName));
-    if (!socket.waitForConnected(ANSWER_WAIT_MS)) return 0;
+    if (!socket.waitForConnected(COPY_ANSWER_WAIT_MS)) return 0;
     socket.write("copydata " + QByteArray::number(qulonglong(data.dwData)) + " " +
                  QByteArray::number(qulonglong(data.cbData)) + "\n");
     socket.write(static_cast<const char*>(data.lpData), qint64(data.cbData));
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(ANSWER_WAIT_MS)) return 0;
+        if (!socket.waitForBytesWritten(COPY_ANSWER_WAIT_MS)) return 0;
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(ANSWER_WAIT_MS)) return 0;
+        if (!socket.waitForReadyRead(COPY_ANSWER_WAIT_MS)) return 0;
     QByteArray answer = socket.readLine().trimmed();
     socket.disconnectFromServer();
     if (!answer.startsWith("copied ")) return 0;
