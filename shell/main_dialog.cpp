@@ -182,7 +182,12 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_INITDIALOG:
             SetUpMainDialog(dialog);
             // The paths of the program's command line, selected before the dialog shows.
-            if (lParam != 0) SelectStartPaths(dialog, *reinterpret_cast<const StartMessage*>(lParam));
+            // Those refused are named in a box: the receiver, starting now, takes the
+            // status line at once.
+            if (lParam != 0) {
+                std::wstring refused = SelectStartPaths(*reinterpret_cast<const StartMessage*>(lParam));
+                if (!refused.empty()) ShowError(refused);
+            }
             RefreshSelectionLine(dialog);
             return TRUE;
         case WM_COPYDATA: {

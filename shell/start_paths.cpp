@@ -11,12 +11,11 @@
 
 namespace {
 
-// The refused paths after the text's lead, one after the other.
-void ShowRefused(HWND dialog, const std::wstring& lead, const std::vector<std::string>& refused) {
+// The text with the refused paths in place of its %ls, one after the other.
+std::wstring RefusedLine(const std::wstring& text, const std::vector<std::string>& refused) {
     std::wstring names;
     for (const std::string& path : refused) names += (names.empty() ? L"" : L", ") + Widen(path);
-    std::wstring line = FormatText(lead.c_str(), names.c_str());
-    SetDlgItemTextW(dialog, IDC_STATUS, line.c_str());
+    return FormatText(text.c_str(), names.c_str());
 }
 
 }  // namespace
@@ -35,7 +34,7 @@ bool ForwardStartPaths(HWND running, const StartMessage& message) {
     return SendMessageW(running, WM_COPYDATA, 0, LPARAM(&data)) != 0;
 }
 
-void SelectStartPaths(HWND dialog, const StartMessage& message) {
+std::wstring SelectStartPaths(const StartMessage& message) {
     std::vector<std::string> missing;
     std::vector<std::string> tooLong;
     for (const std::string& given : message.paths) {
@@ -59,17 +58,21 @@ void SelectStartPaths(HWND dialog, const StartMessage& message) {
         else
             ++appState.selectedFiles;
     }
-    if (!tooLong.empty())
-        ShowRefused(dialog, FormatText(LoadResString(IDS_START_PATH_TOO_LONG).c_str(), int(MAX_SELECTION_BYTES), L"%ls"),
-                    tooLong);
-    if (!missing.empty()) ShowRefused(dialog, LoadResString(IDS_START_PATH_NOT_FOUND), missing);
+    std::wstring line;
+    if (!missing.empty()) line = RefusedLine(LoadResString(IDS_START_PATH_NOT_FOUND), missing);
+    if (!tooLong.empty()) {
+        std::wstring text = FormatText(LoadResString(IDS_START_PATH_TOO_LONG).c_str(), int(MAX_SELECTION_BYTES), L"%ls");
+        line += (line.empty() ? L"" : L"; ") + RefusedLine(text, tooLong);
+    }
+    return line;
 }
 
 INT_PTR OnStartMessage(HWND dialog, const COPYDATASTRUCT* data) {
     if (data == nullptr || data->dwData != START_MESSAGE_COPYDATA) return FALSE;
     StartMessage message;
     if (!ParseStartMessage(static_cast<const uint8_t*>(data->lpData), data->cbData, &message)) return FALSE;
-    SelectStartPaths(dialog, message);
+    std::wstring refused = SelectStartPaths(message);
+    if (!refused.empty()) SetDlgItemTextW(dialog, IDC_STATUS, refused.c_str());
     BringWindowForward(dialog, message.activationToken);
     return TRUE;
 }

@@ -20,10 +20,12 @@ std::vector<std::string> StartPathsFrom(const std::vector<std::string>& argument
 bool ForwardStartPaths(HWND running, const StartMessage& message);
 // Joins the message's paths to the selection, each made absolute with its working
 // folder: a path already selected is not added again, and one that does not exist or
-// whose path is too long for the selection is refused with a line in the status. The
-// selection line is the caller's to redraw. User-interface thread only: a running batch
-// took its own copy of the selection at Send and never sees these.
-void SelectStartPaths(HWND dialog, const StartMessage& message);
-// The main window's WM_COPYDATA: a second start's message joins the selection and the
-// window comes forward with its token. TRUE when the data was such a message.
+// whose path is too long for the selection is refused. Returns the line that names the
+// refused paths (empty when none was). The selection line is the caller's to redraw.
+// User-interface thread only: a running batch took its own copy of the selection at
+// Send and never sees these.
+std::wstring SelectStartPaths(const StartMessage& message);
+// The main window's WM_COPYDATA: a second start's message joins the selection, the
+// refused paths are named in the status line, and the window comes forward with the
+// token. TRUE when the data was such a message.
 INT_PTR OnStartMessage(HWND dialog, const COPYDATASTRUCT* data);
