@@ -28,7 +28,7 @@ typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 #define WM_CLOSE 0x0010  // the window's close button
 #define WM_SETTINGCHANGE 0x001A
 #define WM_COPYDATA 0x004A  // lParam: const COPYDATASTRUCT*, valid during the call
-#define WM_NOTIFY 0x004E  // lParam: NMHDR*
+#define WM_NOTIFY 0x004E    // lParam: NMHDR*
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
 #define WM_INITDIALOG 0x0110  // lParam: the dialog's parameter

@@ -41,7 +41,8 @@ std::wstring SelectStartPaths(const StartMessage& message) {
         // Without a working folder (it was removed) a relative path stays as given: it
         // is not found.
         bool relative = given.empty() || given[0] != '/';
-        std::string path = relative && message.workingFolder.empty() ? given : ChosenPathFrom(given, message.workingFolder);
+        std::string path =
+            relative && message.workingFolder.empty() ? given : ChosenPathFrom(given, message.workingFolder);
         bool folder = IsDirectory(path);
         if (path.empty() || (!folder && FileSizeOf(path) < 0)) {
             missing.push_back(given);
@@ -61,7 +62,8 @@ std::wstring SelectStartPaths(const StartMessage& message) {
     std::wstring line;
     if (!missing.empty()) line = RefusedLine(LoadResString(IDS_START_PATH_NOT_FOUND), missing);
     if (!tooLong.empty()) {
-        std::wstring text = FormatText(LoadResString(IDS_START_PATH_TOO_LONG).c_str(), int(MAX_SELECTION_BYTES), L"%ls");
+        std::wstring text =
+            FormatText(LoadResString(IDS_START_PATH_TOO_LONG).c_str(), int(MAX_SELECTION_BYTES), L"%ls");
         line += (line.empty() ? L"" : L"; ") + RefusedLine(text, tooLong);
     }
     return line;

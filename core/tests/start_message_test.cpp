@@ -40,7 +40,9 @@ TEST(StartMessage, ReadsWholeMessagesAndRefusesTheRest) {
     const std::string longestToken(START_MESSAGE_MAX_TOKEN, 't');
     const Row rows[] = {
         {"two paths, folder and token", two, true, {{"a.txt", newlineName}, "/home/ann", "token-1"}},
-        {"raw bytes stay as they are", Message({notUtf8, std::string("a\0b", 3)}, "/", ""), true,
+        {"raw bytes stay as they are",
+         Message({notUtf8, std::string("a\0b", 3)}, "/", ""),
+         true,
          {{notUtf8, std::string("a\0b", 3)}, "/", ""}},
         {"no paths", Message({}, "", ""), true, {}},
         {"an empty path is a path", Message({""}, "/", ""), true, {{""}, "/", ""}},
@@ -86,7 +88,8 @@ TEST(StartMessage, TheWriterLaysOutWhatTheReaderReadsAndStaysInsideTheCaps) {
     EXPECT_EQ(EncodeStartMessage({std::vector<std::string>(START_MESSAGE_MAX_PATHS + 1, "a"), "/", ""}), "");
     EXPECT_EQ(EncodeStartMessage({{"a"}, "/", std::string(START_MESSAGE_MAX_TOKEN + 1, 't')}), "");
     // Many long paths pass the whole message's cap before the count's.
-    StartMessage big{std::vector<std::string>(START_MESSAGE_MAX_PATHS, std::string(START_MESSAGE_MAX_TEXT, 'x')), "/", ""};
+    StartMessage big{std::vector<std::string>(START_MESSAGE_MAX_PATHS, std::string(START_MESSAGE_MAX_TEXT, 'x')), "/",
+                     ""};
     EXPECT_EQ(EncodeStartMessage(big), "");
 }
 

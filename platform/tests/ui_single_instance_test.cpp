@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,33 @@ INT_PTR CopyingProc(HWND, UINT message, WPARAM, LPARAM lParam) {
     copied.data = data->dwData;
     copied.bytes.assign(static_cast<const char*>(data->lpData), data->cbData);
     return 7;
+}
+
+// A first copy of the test's own on a thread: it takes the finder's ping and one more
+// connection, whose first line (and socket) it hands to after; returns once it listens.
+std::thread FirstCopy(const std::string& name,
+                      std::function<void(QLocalSocket* socket, const QByteArray& line)> after) {
+    std::atomic<bool> listening{false};
+    std::thread first([name, after, &listening] {
+        QLocalServer server;
+        bool listens = server.listen(QString::fromStdString(name));
+        listening = true;
+        if (!listens) return;
+        for (int connection = 0; connection < 2 && server.waitForNewConnection(10000); ++connection) {
+            QLocalSocket* socket = server.nextPendingConnection();
+            while (!socket->canReadLine() && socket->waitForReadyRead(5000)) {}
+            QByteArray line = socket->readLine();
+            if (line == "ping\n")
+                socket->write("pong\n");
+            else
+                after(socket, line);
+            socket->waitForBytesWritten(5000);
+            socket->waitForDisconnected(5000);
+            delete socket;
+        }
+    });
+    while (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return first;
 }
 
 // Writes the bytes in pieces, as a slow sender does, and reads everything the other
@@ -86,38 +114,21 @@ TEST(UiSingleInstance, MainWindowAnswersOnItsSocket) {
 }
 
 TEST(UiSingleInstance, SecondCopyFindsTheFirstAndAsksItToComeForward) {
-    std::string name = ui::InstanceServerName(L"Other copy");
-    std::atomic<bool> listening{false};
     std::string lines;
-    std::thread first([&] {
-        QLocalServer server;
-        ASSERT_TRUE(server.listen(QString::fromStdString(name)));
-        listening = true;
-        for (int connection = 0; connection < 2 && server.waitForNewConnection(10000); ++connection) {
-            QLocalSocket* socket = server.nextPendingConnection();
-            while (!socket->canReadLine() && socket->waitForReadyRead(5000)) {}
-            QByteArray line = socket->readLine();
-            lines += line.toStdString();
-            if (line == "ping\n") {
-                socket->write("pong\n");
-                socket->waitForBytesWritten(5000);
-            }
-            socket->waitForDisconnected(5000);
-            delete socket;
-        }
-    });
-    while (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread first = FirstCopy(ui::InstanceServerName(L"Other copy"),
+                                  [&](QLocalSocket*, const QByteArray& line) { lines = line.toStdString(); });
     HWND found = FindWindowW(L"Dialog", L"Other copy");
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(SetForegroundWindow(found));
     first.join();
-    EXPECT_EQ(lines, "ping\nraise\n");
+    EXPECT_EQ(lines, "raise\n") << "after the finder's ping";
     EXPECT_EQ(FindWindowW(L"Dialog", L"Nobody runs this"), nullptr);
     EXPECT_EQ(FindWindowW(L"Edit", L"Other copy"), nullptr) << "only dialogs are found";
 }
 
 TEST(UiSingleInstance, CopiedBytesReachTheMainWindowByteForByte) {
-    const DLGTEMPLATE copyTemplate = {940, WS_POPUP | WS_CAPTION, L"Courier copy", 100, 80, L"MS Shell Dlg", 8, nullptr, 0};
+    const DLGTEMPLATE copyTemplate = {940, WS_POPUP | WS_CAPTION, L"Courier copy", 100, 80, L"MS Shell Dlg", 8, nullptr,
+                                      0};
     HWND main = CreateDialogIndirectParamW(nullptr, &copyTemplate, nullptr, CopyingProc, 0);
     ASSERT_EQ(ui::MainWindow(), main);
     std::string name = ui::InstanceServerName(L"Courier copy");
@@ -162,30 +173,13 @@ TEST(UiSingleInstance, CopiedBytesReachTheMainWindowByteForByte) {
 }
 
 TEST(UiSingleInstance, CopiedDataGoesToTheOtherCopyAndItsAnswerComesBack) {
-    std::string name = ui::InstanceServerName(L"Copying copy");
-    std::atomic<bool> listening{false};
     QByteArray received;
-    std::thread first([&] {
-        QLocalServer server;
-        ASSERT_TRUE(server.listen(QString::fromStdString(name)));
-        listening = true;
-        for (int connection = 0; connection < 2 && server.waitForNewConnection(10000); ++connection) {
-            QLocalSocket* socket = server.nextPendingConnection();
-            while (!socket->canReadLine() && socket->waitForReadyRead(5000)) {}
-            QByteArray line = socket->readLine();
-            if (line == "ping\n") {
-                socket->write("pong\n");
-            } else {
-                received = line + socket->readAll();
-                while (received.size() < line.size() + 6 && socket->waitForReadyRead(5000)) received += socket->readAll();
-                socket->write("copied 5\n");
-            }
-            socket->waitForBytesWritten(5000);
-            socket->waitForDisconnected(5000);
-            delete socket;
-        }
-    });
-    while (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread first =
+        FirstCopy(ui::InstanceServerName(L"Copying copy"), [&](QLocalSocket* socket, const QByteArray& line) {
+            received = line + socket->readAll();
+            while (received.size() < line.size() + 6 && socket->waitForReadyRead(5000)) received += socket->readAll();
+            socket->write("copied 5\n");
+        });
     HWND found = FindWindowW(L"Dialog", L"Copying copy");
     ASSERT_NE(found, nullptr);
     char bytes[] = {'x', '\n', '\0', '\xff', 'y', 'z'};
@@ -196,7 +190,8 @@ TEST(UiSingleInstance, CopiedDataGoesToTheOtherCopyAndItsAnswerComesBack) {
 }
 
 TEST(UiSingleInstance, TheActivationTokenReachesTheWindowSystemsActivation) {
-    const DLGTEMPLATE forwardTemplate = {940, WS_POPUP | WS_CAPTION, L"Courier forward", 100, 80, L"MS Shell Dlg", 8, nullptr, 0};
+    const DLGTEMPLATE forwardTemplate = {
+        940, WS_POPUP | WS_CAPTION, L"Courier forward", 100, 80, L"MS Shell Dlg", 8, nullptr, 0};
     HWND main = CreateDialogIndirectParamW(nullptr, &forwardTemplate, nullptr, Proc, 0);
     std::vector<std::pair<HWND, std::string>> activations;
     platform_testing::SetActivationHook(

@@ -87,9 +87,9 @@ TEST_F(StartPathsTest, ASecondStartsPathsJoinTheSelectionByteForByteAndTheWindow
     appState.selection = {In("plain.txt")};
     appState.selectedFiles = 1;
     std::vector<std::string> given = {
-        In(newlineName), notUtf8Name,      // absolute, and relative to the working folder
-        "./Photos/", "../" + root.filename().string() + "/plain.txt",  // already selected
-        "gone.txt", In(newlineName),       // not there; given twice
+        In(newlineName), notUtf8Name,  // absolute, and relative to the working folder
+        "./Photos/",     "../" + root.filename().string() + "/plain.txt",  // already selected
+        "gone.txt",      In(newlineName),                                  // not there; given twice
     };
     EXPECT_EQ(Hand(Message(given, root.string(), "launcher-token-410")), TRUE);
 
@@ -119,7 +119,8 @@ TEST_F(StartPathsTest, TheCommandLinesPathsAreSelectedAsTheDialogIsSetUp) {
     start.paths.push_back(longName.string());
     UseProgramResources();
     BoxRecorder::Instance().Clear();
-    dialog = CreateDialogIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, LPARAM(&start));
+    dialog =
+        CreateDialogIndirectParamW(&programResources, &mainDialogTemplate, nullptr, MainDialogProc, LPARAM(&start));
     ASSERT_NE(dialog, nullptr);
     SettleReceiver(dialog);
     EXPECT_EQ(appState.selection, (std::vector<std::string>{In("plain.txt"), In("Photos")}));
