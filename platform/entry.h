@@ -27,6 +27,10 @@ int CommandMain(int argc, char** argv);
 // bytes are (a path need not be UTF-8): the same in the command and in the window
 // program it becomes. Empty for a process whose main() is not the layer's.
 const std::vector<std::string>& ProgramArguments();
+// The token the launcher gave the process to bring its window forward with
+// (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID, as the process started); empty
+// without one. A second start hands it to the running instance (BringWindowForward).
+const std::string& LaunchActivationToken();
 
 // The program's resource table, defined by the program.
 extern const ResourceTable programResources;

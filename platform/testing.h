@@ -138,6 +138,12 @@ bool MenuItemEnabled(HMENU menu, UINT command);
 typedef std::function<bool(const std::wstring& link)> LinkOpener;
 void SetLinkOpener(LinkOpener opener);
 
+// Called on the user-interface thread by BringWindowForward with the window and the
+// activation token it hands the window system, before the window is activated. Null
+// removes it.
+typedef std::function<void(HWND window, const std::string& activationToken)> ActivationHook;
+void SetActivationHook(ActivationHook hook);
+
 // An adapter of a test's own list, which GetAdaptersInfo then gives in place of the
 // system's interfaces, in the order given. No addresses: "0.0.0.0". Index 0: the
 // adapter's place in the list, counted from 1; a test whose adapters must exist (to

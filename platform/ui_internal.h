@@ -241,6 +241,9 @@ void RaiseWindow(Window& dialog);
 HWND FindOtherInstance(const std::wstring& caption);
 // Asks the other instance to raise its window; returns without waiting for it.
 BOOL RaiseOtherInstance(const Window& remote);
+// Hands WM_COPYDATA's bytes to the other instance's window and waits a while for its
+// handler's result (0 without one).
+LRESULT CopyDataToOtherInstance(const Window& remote, const COPYDATASTRUCT& data);
 
 // ---- Texts ----
 

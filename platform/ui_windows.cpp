@@ -184,6 +184,15 @@ WindowKind KindOfClass(const QString& name, bool& known) {
 using namespace ui;
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA && lParam != 0) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        std::shared_ptr<Window> remote = OnUiThread<std::shared_ptr<Window>>(nullptr, [&]() -> std::shared_ptr<Window> {
+            std::shared_ptr<Window> found = FindWindow(window);
+            return found != nullptr && found->kind == KIND_REMOTE ? found : nullptr;
+        });
+        // The exchange waits for the other instance; it needs no event of this one.
+        if (remote != nullptr) return CopyDataToOtherInstance(*remote, *data);
+    }
     if (PostedMessage(message) && !IsUiThread()) {
         PostToUiThread([=] { Dispatch(window, message, wParam, lParam); });
         return 0;

@@ -12,6 +12,8 @@
 // returns 0, FALSE or an empty text.
 #pragma once
 
+#include <string>
+
 #include "platform/resources.h"
 #include "platform/windef.h"
 
@@ -25,7 +27,8 @@ typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010  // the window's close button
 #define WM_SETTINGCHANGE 0x001A
-#define WM_NOTIFY 0x004E  // lParam: NMHDR*
+#define WM_COPYDATA 0x004A  // lParam: const COPYDATASTRUCT*, valid during the call
+#define WM_NOTIFY 0x004E    // lParam: NMHDR*
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
 #define WM_INITDIALOG 0x0110  // lParam: the dialog's parameter
@@ -76,9 +79,26 @@ BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL GetClientRect(HWND window, RECT* rect);
 HWND SetFocus(HWND window);
 BOOL SetForegroundWindow(HWND window);
+// Ours: SetForegroundWindow for a window of this process, handing the window system the
+// activation token a second start was launched with (XDG_ACTIVATION_TOKEN on Wayland,
+// DESKTOP_STARTUP_ID on X11), which lets the window come forward where the system
+// refuses focus to a program that merely asks for it. An empty token: a plain raise.
+BOOL BringWindowForward(HWND window, const std::string& activationToken);
 // Finds a top-level dialog of this user by caption, also one of another running
 // instance of the program (class "Dialog" is the class of every dialog).
 HWND FindWindowW(LPCWSTR className, LPCWSTR caption);
+
+// WM_COPYDATA's bytes. Sent with SendMessageW to a window that FindWindowW found in
+// another instance, they travel over the single-instance socket (at most
+// COPYDATA_MAX_BYTES; more is not sent) and that instance's window gets them on its
+// user-interface thread; SendMessageW returns what its handler returned, 0 when the
+// other instance did not answer in time.
+typedef struct tagCOPYDATASTRUCT {
+    UINT_PTR dwData;
+    DWORD cbData;
+    LPVOID lpData;
+} COPYDATASTRUCT;
+constexpr DWORD COPYDATA_MAX_BYTES = 1024 * 1024 + 64;
 
 // Modal dialog: builds the dialog from its template, sends WM_INITDIALOG with param,
 // runs until EndDialog and returns the end code. May be called from any thread; the

@@ -180,3 +180,6 @@
 #define IDS_NET_ERROR_ABORTED 445
 #define IDS_NET_ERROR_NET_DOWN 446
 #define IDS_NET_ERROR_OTHER 447
+// Paths given on the command line or by a second start (410-419).
+#define IDS_START_PATH_NOT_FOUND 410
+#define IDS_START_PATH_TOO_LONG 411

@@ -129,5 +129,8 @@ const StringTemplate stringTable[] = {
     {IDS_NET_ERROR_ABORTED, L"connection aborted"},
     {IDS_NET_ERROR_NET_DOWN, L"network down"},
     {IDS_NET_ERROR_OTHER, L"system error %d"},
+    // Paths given on the command line, or by a second start, that the selection refused.
+    {IDS_START_PATH_NOT_FOUND, L"Not selected, not found: %ls"},
+    {IDS_START_PATH_TOO_LONG, L"Not selected, path longer than %d bytes: %ls"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

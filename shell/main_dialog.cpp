@@ -11,6 +11,7 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "shell/start_paths.h"
 #include "shell/window_face.h"
 #include "transfer/receiver.h"
 
@@ -175,10 +176,25 @@ void SetMenuItemText(HMENU menu, UINT command, const std::wstring& text) {
     SetMenuItemInfoW(menu, command, FALSE, &item);
 }
 
-INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     appState.mainDialog = dialog;
     switch (message) {
-        case WM_INITDIALOG: SetUpMainDialog(dialog); return TRUE;
+        case WM_INITDIALOG:
+            SetUpMainDialog(dialog);
+            // The paths of the program's command line, selected before the dialog shows.
+            // Those refused are named in a box: the receiver, starting now, takes the
+            // status line at once.
+            if (lParam != 0) {
+                std::wstring refused = SelectStartPaths(*reinterpret_cast<const StartMessage*>(lParam));
+                if (!refused.empty()) ShowError(refused);
+            }
+            RefreshSelectionLine(dialog);
+            return TRUE;
+        case WM_COPYDATA: {
+            INT_PTR taken = OnStartMessage(dialog, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+            RefreshSelectionLine(dialog);
+            return taken;
+        }
         case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         case WM_CLOSE: EndDialog(dialog, 0); return TRUE;

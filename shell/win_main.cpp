@@ -13,17 +13,19 @@
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
+#include "shell/start_paths.h"
 #include "shell/window_face.h"
 #include "transfer/receiver.h"
 
 namespace {
 
 // -1, as a dialog whose set-up failed ends, when the template itself is missing.
-INT_PTR RunMainDialog(HINSTANCE instance) {
+// start: the paths of the command line, which the dialog selects as it is set up.
+INT_PTR RunMainDialog(HINSTANCE instance, const StartMessage& start) {
     HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
     const auto* dialogTemplate = resource ? static_cast<const DLGTEMPLATE*>(LoadResource(instance, resource)) : nullptr;
     if (!dialogTemplate) return -1;
-    return DialogBoxIndirectParamW(instance, dialogTemplate, nullptr, MainDialogProc, 0);
+    return DialogBoxIndirectParamW(instance, dialogTemplate, nullptr, MainDialogProc, LPARAM(&start));
 }
 
 }  // namespace
@@ -33,9 +35,19 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     std::srand(GetTickCount());
     appState.runId = RandomInRange(1, 10000000);
 
-    // A second start only brings the running one forward; it opens nothing.
+    StartMessage start;
+    start.paths = StartPathsFrom(ProgramArguments());
+    start.workingFolder = CurrentFolder();
+    // A second start opens nothing: it brings the running one forward, handing it its
+    // paths (and its launcher's token, with which the window may come forward) when it
+    // was given some.
     if (HWND running = FindWindowW(L"Dialog", L"Pelican Courier")) {
-        SetForegroundWindow(running);
+        if (start.paths.empty()) {
+            SetForegroundWindow(running);
+        } else {
+            start.activationToken = LaunchActivationToken();
+            ForwardStartPaths(running, start);
+        }
         return 0;
     }
 
@@ -59,7 +71,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     }
     StartDiscovery();
     Trace("main dialog", true);
-    INT_PTR endCode = RunMainDialog(instance);
+    INT_PTR endCode = RunMainDialog(instance, start);
     // No exit leaves a cut-off file under its own name: the file being stored is moved
     // aside first (at most a second), then the program ends without waiting for its
     // other workers.

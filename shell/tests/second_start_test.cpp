@@ -1,5 +1,5 @@
 // The built program started twice, as a user would start it: the second start raises the
-// first and ends with 0, and the first runs on. Both run in a network namespace of the
+// first (or hands it its paths) and ends with 0, and the first runs on. Both run in a network namespace of the
 // test's own (the program announces itself on every adapter it sees), so the test needs
 // root and is skipped without it.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,7 @@ protected:
     }
 
     // The program as one user starts it, inside the namespace.
-    pid_t Start() {
+    pid_t Start(const std::vector<std::string>& paths = {}) {
         std::vector<std::string> args = {
             "ip",
             "netns",
@@ -68,6 +69,7 @@ protected:
             "QT_QPA_PLATFORM=offscreen",
             program.string(),
         };
+        args.insert(args.end(), paths.begin(), paths.end());
         pid_t pid = fork();
         if (pid == 0) {
             std::vector<char*> argv;
@@ -120,6 +122,19 @@ TEST_F(SecondStartTest, TheSecondStartEndsWithZeroAndTheFirstRunsOn) {
     ASSERT_FALSE(Ended(first, 0ms, &code)) << "the first start ended with " << code;
 
     pid_t second = Start();
+    ASSERT_TRUE(Ended(second, 30s, &code)) << "the second start kept running";
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(Ended(first, 500ms, &code)) << "the first start ended with " << code;
+}
+
+TEST_F(SecondStartTest, ASecondStartWithPathsHandsThemOverAndEndsWithZero) {
+    fs::path odd = home / "two\nlines \xff.txt";
+    { std::ofstream(odd) << "x"; }
+    pid_t first = Start();
+    ASSERT_TRUE(Listening(30s)) << "the first start never listened on port 2904";
+
+    pid_t second = Start({odd.string(), "missing.txt"});
+    int code = -1;
     ASSERT_TRUE(Ended(second, 30s, &code)) << "the second start kept running";
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(Ended(first, 500ms, &code)) << "the first start ended with " << code;
