@@ -102,6 +102,8 @@ CommandLine ParseTopLevel(const std::vector<std::string>& arguments) {
             help = true;
         else if (argument == "--version")
             version = true;
+        else if (argument == "--verbose")
+            continue;  // the window program's: it reads it from the same arguments
         else
             return Failed(USAGE_UNKNOWN_OPTION, argument);
     }

@@ -5,6 +5,7 @@
 
 #include "command/command_texts.h"
 #include "core/app_state.h"
+#include "core/diagnostics.h"
 #include "core/face.h"
 #include "core/text_helpers.h"
 #include "platform/console.h"
@@ -14,6 +15,8 @@
 
 bool PrepareEngine() {
     CatchEndSignals();
+    // receive answers discovery: its diagnostic lines only with PELICAN_VERBOSE=1.
+    SetVerbose(VerboseByEnvironment());
     appState.instance = &programResources;
     std::srand(GetTickCount());
     appState.runId = RandomInRange(1, 10000000);

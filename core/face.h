@@ -84,6 +84,10 @@ public:
     virtual void OfferRecipient(const std::string& address, bool replace) = 0;
     // Where batches are stored; empty when none is set.
     virtual std::string StorePath() = 0;
+    // The store path the face shows while the user has chosen none, which the receiver
+    // may make when a batch arrives and it is missing; empty: the face has none, and a
+    // missing store folder refuses the batch.
+    virtual std::string UnchosenStorePath() { return std::string(); }
     // This machine's address as it is announced to peers; may be empty.
     virtual std::string OwnAddress() = 0;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "platform/winbase.h"
 
 namespace {
@@ -18,20 +19,20 @@ PIP_ADAPTER_INFO TakeAdapterList() {
     ULONG size = FIRST_LIST_BYTES;
     auto* list = static_cast<PIP_ADAPTER_INFO>(HeapAlloc(GetProcessHeap(), 0, size));
     if (list == nullptr) {
-        std::printf("Error allocating memory needed to call GetAdaptersinfo\n");
+        DiagnosticPrintf("Error allocating memory needed to call GetAdaptersinfo\n");
         return nullptr;
     }
     if (GetAdaptersInfo(list, &size) == ERROR_BUFFER_OVERFLOW) {
         HeapFree(GetProcessHeap(), 0, list);
         list = static_cast<PIP_ADAPTER_INFO>(HeapAlloc(GetProcessHeap(), 0, size));
         if (list == nullptr) {
-            std::printf("Error allocating memory needed to call GetAdaptersinfo\n");
+            DiagnosticPrintf("Error allocating memory needed to call GetAdaptersinfo\n");
             return nullptr;
         }
     }
     DWORD result = GetAdaptersInfo(list, &size);
     if (result != ERROR_SUCCESS) {
-        std::printf("GetAdaptersInfo failed with error: %d\n", int(result));
+        DiagnosticPrintf("GetAdaptersInfo failed with error: %d\n", int(result));
         HeapFree(GetProcessHeap(), 0, list);
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/diagnostics.h"
 #include "core/face.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -45,8 +46,7 @@ bool SetIntegerOption(SOCKET s, int level, int name, int value) {
 
 // The socket layer's last error in one of the set-up messages, which carry no line end.
 void PrintSetUpError(const char* format, const char* address) {
-    std::printf(format, WSAGetLastError(), address);
-    std::fflush(stdout);
+    DiagnosticPrintf(format, WSAGetLastError(), address);
 }
 
 // The group on the interface of that index, sending from its address.
@@ -161,8 +161,7 @@ void SendDiscovery(const char* message) {
         const SOCKADDR_IN& target = appState.multicastTargets[i];
         if (sendto(appState.discoverySockets[i], datagram.data(), int(datagram.size()), 0,
                    reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
-            std::printf("Sending error (%d) on %s", WSAGetLastError(), inet_ntoa(target.sin_addr));
-            std::fflush(stdout);
+            DiagnosticPrintf("Sending error (%d) on %s", WSAGetLastError(), inet_ntoa(target.sin_addr));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/text_helpers.h"
 #include "platform/ndis.h"
 
@@ -34,9 +35,9 @@ bool IsOneOf(const WCHAR* name, const WCHAR* const (&names)[N]) {
 void PeekTrace(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::vprintf(format, arguments);
+    DiagnosticVPrintf(format, arguments);
     va_end(arguments);
-    std::printf("\n");
+    DiagnosticPrintf("\n");
 }
 
 CWifiPeek::CWifiPeek() : driver_(nullptr) {

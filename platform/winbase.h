@@ -98,6 +98,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD
                    HANDLE templateFile);
 BOOL CreateDirectoryA(LPCSTR path, void* security);
 
+// The process's environment. Copies the variable's value and a terminator into buffer
+// and returns the value's length; when it does not fit in size characters, returns the
+// size it needs (with the terminator) and leaves buffer alone; 0 when it is not set
+// (an empty value reads as not set).
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+
 // The process heap: plain allocations, null when memory runs out.
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);

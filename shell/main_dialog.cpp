@@ -3,8 +3,10 @@
 
 #include "banner/banner.h"
 #include "core/app_state.h"
+#include "core/download_folder.h"
 #include "core/face.h"
 #include "core/settings.h"
+#include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "discovery/discovery.h"
 #include "discovery/own_address.h"
@@ -73,7 +75,12 @@ void ShowOwnAddress(HWND dialog) {
 // Each value is taken on its own: a missing or oversized one leaves its box empty.
 void LoadSettings(HWND dialog) {
     std::wstring text;
-    if (ReadSettingText(directorySetting, text)) SetDlgItemTextW(dialog, IDC_STORE_PATH, text.c_str());
+    // With no saved store path the box shows the first start's folder; the setting is
+    // written only when the user chooses a folder.
+    if (ReadSettingText(directorySetting, text))
+        SetDlgItemTextW(dialog, IDC_STORE_PATH, text.c_str());
+    else
+        SetDlgItemTextW(dialog, IDC_STORE_PATH, Widen(FirstStartStorePath()).c_str());
     if (ReadSettingText(ipSetting, text)) SetDlgItemTextW(dialog, IDC_RECIPIENT, text.c_str());
     if (ReadSettingText(lastFileSetting, text) && !text.empty()) browsePath = text;
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core/app_state.h"
+#include "core/diagnostics.h"
 #include "core/face.h"
 #include "core/user_messages.h"
 #include "discovery/discovery.h"
@@ -31,6 +32,9 @@ INT_PTR RunMainDialog(HINSTANCE instance, const StartMessage& start) {
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    // Discovery's and the wireless test's diagnostic lines reach the terminal only when
+    // asked for; the arguments stay as they are for whoever reads the window's paths.
+    SetVerbose(VerboseByArguments(ProgramArguments()) || VerboseByEnvironment());
     Trace("WinMain", true);
     std::srand(GetTickCount());
     appState.runId = RandomInRange(1, 10000000);

@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "core/reason_texts.h"
+#include "core/download_folder.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -39,6 +40,8 @@ public:
         UINT length = GetDlgItemTextW(MainWindow(), IDC_STORE_PATH, text, MAX_PATH);
         return Narrow(std::wstring(text, length));
     }
+
+    std::string UnchosenStorePath() override { return FirstStartStorePath(); }
 
     std::string OwnAddress() override { return Narrow(AddressBoxText(MainWindow(), IDC_OWN_IP)); }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/download_folder.h"
 #include "core/face.h"
 #include "core/reason_texts.h"
 #include "core/shared_thread.h"
@@ -526,6 +527,10 @@ DWORD ReceiveConnection(LPVOID parameter) {
         ShowReceiverError(IDS_SET_STORE_PATH);
         return 0;
     }
+    // A first start's store folder is made by its first batch, so that a window nobody
+    // has set up yet stores what a peer sends and no folder appears unasked. A path the
+    // user chose is never made: its folder missing refuses the batch, as before.
+    if (r.storePath == TheFace().UnchosenStorePath()) MakeFolderWithParents(r.storePath);
     appState.stopRequested.store(false);
     appState.receiveSocket.store(connection);
     if (exiting.load()) {

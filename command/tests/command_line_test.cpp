@@ -26,6 +26,8 @@ TEST(CommandLine, ParsesEveryCommandAndOption) {
         {"a misspelt command is a path for the window", {"sned", "a"}, COMMAND_WINDOW},
         {"a lone dash is a path", {"-"}, COMMAND_WINDOW},
         {"-- hands a dash name to the window", {"--", "-x"}, COMMAND_WINDOW},
+        {"--verbose is the window program's", {"--verbose"}, COMMAND_WINDOW},
+        {"--verbose beside window paths", {"a.txt", "--verbose"}, COMMAND_WINDOW},
         {"unknown option beside window paths", {"a", "-x"}, COMMAND_USAGE_ERROR, USAGE_UNKNOWN_OPTION, "-x"},
         {"a command's option without the command",
          {"--to", "1.2.3.4"},

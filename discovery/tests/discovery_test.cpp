@@ -187,6 +187,8 @@ TEST_F(Discovery, SendsTheDatagramToTheGroupFromPort2904) {
     platform_testing::SetFaultHook(
         [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_SENDTO ? ENETUNREACH : 0; });
     EXPECT_EQ(OutputOf([] { SendDiscovery("request"); }), "Sending error (10051) on 239.123.126.129");
+    // Without --verbose the terminal stays quiet.
+    EXPECT_EQ(OutputOf([] { SendDiscovery("request"); }, false), "");
 }
 
 // The start's "notify" waits while the status line says the receiver is starting: a

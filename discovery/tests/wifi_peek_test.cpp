@@ -156,6 +156,14 @@ TEST(CWifiPeek, FailsWhenTheAdapterDeviceIsMissing) {
     });
     EXPECT_EQ(length, 240u);
     EXPECT_EQ(output, "CWifiPeek::OpenDriver: failed to open NDISUIO driver. Err: 2\n" + START + DONE);
+    // The same lines are left out unless the user asked for them.
+    EXPECT_EQ(OutputOf(
+                  [&] {
+                      CWifiPeek peek;
+                      EXPECT_FALSE(peek.GetAdapters(buffer, length));
+                  },
+                  false),
+              "");
 }
 
 }  // namespace

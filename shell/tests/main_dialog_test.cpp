@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -179,6 +182,12 @@ TEST_F(MainDialogTest, SendGoesOnWhenTheSettingsCannotBeWritten) {
     EXPECT_EQ(stored, L"127.0.0.9");
 }
 
+// What the store path box shows with no saved store path, from the test's own HOME.
+std::wstring FirstStartBox() {
+    std::string home = std::getenv("HOME");
+    return std::wstring(home.begin(), home.end()) + L"/Downloads/Pelican Courier";
+}
+
 struct SettingCase {
     const char* name;
     const wchar_t* value;
@@ -201,7 +210,9 @@ TEST_P(SettingLimitTest, AValueAboveItsReadingLimitIsTreatedAsAbsent) {
     std::wstring shown = std::wstring(row.value) == L"IP"          ? Text(IDC_RECIPIENT)
                          : std::wstring(row.value) == L"Directory" ? Text(IDC_STORE_PATH)
                                                                    : browsePath;
-    std::wstring absent = std::wstring(row.value) == L"LastFile" ? L"/" : L"";
+    std::wstring absent = std::wstring(row.value) == L"LastFile"    ? L"/"
+                          : std::wstring(row.value) == L"Directory" ? FirstStartBox()
+                                                                    : L"";
     EXPECT_EQ(shown, row.shown ? text : absent);
 }
 
@@ -226,6 +237,37 @@ TEST_F(MainDialogTest, SetUpFillsTheBoxesAndTheBrowserFromTheSettings) {
     EXPECT_EQ(Text(IDC_STORE_PATH), L"/home/user/Incoming/");
     EXPECT_EQ(Text(IDC_RECIPIENT), L"127.0.0.7");
     EXPECT_EQ(browsePath, L"/home/user/Pictures/");
+}
+
+// With no saved store path the box shows a folder of its own inside the download folder
+// the desktop names (else ~/Downloads); showing it neither saves it nor makes it.
+TEST_F(MainDialogTest, SetUpShowsTheFirstStartFolderWithoutAStorePathSetting) {
+    const std::string home = std::getenv("HOME");
+    const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path userDirs = config / "user-dirs.dirs";
+    struct Case {
+        const char* name;
+        const char* userDirs;  // null: no file
+        std::string shown;
+    } cases[] = {
+        {"no user-dirs.dirs", nullptr, home + "/Downloads/Pelican Courier"},
+        {"named under home", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n", home + "/Fetched/Pelican Courier"},
+        {"named elsewhere", "# x\nXDG_DOWNLOAD_DIR=\"/srv/dl/\"\n", "/srv/dl/Pelican Courier"},
+        {"relative refused", "XDG_DOWNLOAD_DIR=\"dl\"\n", home + "/Downloads/Pelican Courier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(config / "Larkspur" / "PelicanCourier.conf");
+        std::filesystem::remove(userDirs);
+        if (c.userDirs != nullptr) std::ofstream(userDirs) << c.userDirs;
+        Close();
+        Open();
+        EXPECT_EQ(Text(IDC_STORE_PATH), std::wstring(c.shown.begin(), c.shown.end()));
+        std::wstring saved;
+        EXPECT_FALSE(StoredSetting(L"Directory", saved));
+        EXPECT_FALSE(std::filesystem::exists(c.shown));
+    }
+    std::filesystem::remove(userDirs);
 }
 
 TEST_F(MainDialogTest, StopWithNothingRunningCancelsAndLeavesTheSwitchAlone) {

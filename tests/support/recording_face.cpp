@@ -16,6 +16,7 @@ class RecordingFace : public Face {
 public:
     std::mutex lock;
     std::wstring status, recipient, storePath, ownAddress;
+    std::string unchosenStorePath;
     int percent = 0;
     bool sendEnabled = true;
     std::vector<ShownBox> boxes;
@@ -42,6 +43,10 @@ public:
     std::string StorePath() override {
         std::lock_guard<std::mutex> held(lock);
         return Narrow(storePath);
+    }
+    std::string UnchosenStorePath() override {
+        std::lock_guard<std::mutex> held(lock);
+        return unchosenStorePath;
     }
     std::string OwnAddress() override {
         std::lock_guard<std::mutex> held(lock);
@@ -141,6 +146,12 @@ void SetControlText(int id, const std::wstring& text) {
     RecordingFace& face = Recorder();
     std::lock_guard<std::mutex> held(face.lock);
     if (std::wstring* field = Field(face, id)) *field = text;
+}
+
+void SetUnchosenStorePath(const std::string& path) {
+    RecordingFace& face = Recorder();
+    std::lock_guard<std::mutex> held(face.lock);
+    face.unchosenStorePath = path;
 }
 
 int ProgressPosition() {

@@ -26,6 +26,8 @@ RecordingFace& Recorder();
 // IDC_STORE_PATH, IDC_OWN_IP; the others are empty.
 std::wstring ControlText(int id);
 void SetControlText(int id, const std::wstring& text);
+// The face's UnchosenStorePath (the window's first-start folder); empty at first.
+void SetUnchosenStorePath(const std::string& path);
 int ProgressPosition();
 // IDC_SEND or IDC_STOP.
 bool ControlEnabled(int id);

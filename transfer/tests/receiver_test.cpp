@@ -137,6 +137,7 @@ protected:
         SetControlText(IDC_STORE_PATH, Widen(store().string()));
         SetControlText(IDC_STATUS, L"");
         SetControlText(IDC_RECIPIENT, L"");
+        test_face::SetUnchosenStorePath("");
         ClearBoxes();
         appState.stopRequested.store(false);
     }
@@ -510,6 +511,29 @@ TEST_F(Receiver, TurnsStreamsAwayWithoutAStorePath) {
     EXPECT_EQ(Boxes()[0].text, L"You have to set store path first.");
     EXPECT_FALSE(Boxes()[0].receivingAtShow);
     EXPECT_EQ(ControlText(IDC_RECIPIENT), L"");
+}
+
+// The first start's folder (the face's unchosen store path) is made by the batch that
+// arrives for it, parents too; a missing folder the user chose is never made.
+TEST_F(Receiver, MakesOnlyTheFirstStartFolderWhenABatchArrives) {
+    struct Case {
+        const char* name;
+        bool unchosen;
+        const std::wstring& status;
+    } cases[] = {
+        {"first start", true, COMPLETE},
+        {"chosen and missing", false, NOT_ALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = sandbox.path / "Downloads" / "Pelican Courier";
+        fs::remove_all(sandbox.path / "Downloads");
+        SetControlText(IDC_STORE_PATH, Widen(folder.string()));
+        test_face::SetUnchosenStorePath(c.unchosen ? folder.string() : (sandbox.path / "elsewhere").string());
+        Receive("Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\nhello", c.status);
+        EXPECT_EQ(fs::is_directory(folder), c.unchosen);
+        if (c.unchosen) EXPECT_EQ(ReadWholeFile(folder / "a.txt"), "hello");
+    }
 }
 
 // Every value that could name a place outside the store path is refused; the refused

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/app_state.h"
+#include "core/diagnostics.h"
 #include "discovery/discovery.h"
 #include "platform/entry.h"
 #include "platform/testing.h"
@@ -77,11 +78,13 @@ bool TestInterfaces::Add(const std::string& name, const std::string& address) {
            Shell("ip link set " + name + "p up");
 }
 
-std::string OutputOf(const std::function<void()>& fn) {
+std::string OutputOf(const std::function<void()>& fn, bool verbose) {
     std::fflush(stdout);
+    SetVerbose(verbose);
     testing::internal::CaptureStdout();
     fn();
     std::fflush(stdout);
+    SetVerbose(false);
     return testing::internal::GetCapturedStdout();
 }
 

@@ -71,7 +71,8 @@ private:
     std::vector<std::string> names_;
 };
 
-// What fn printed to the standard output.
-std::string OutputOf(const std::function<void()>& fn);
+// What fn printed to the standard output, with the diagnostic lines on (verbose) or as
+// the program runs by default (off).
+std::string OutputOf(const std::function<void()>& fn, bool verbose = true);
 
 }  // namespace discovery_test
