@@ -532,7 +532,9 @@ TEST_F(Receiver, MakesOnlyTheFirstStartFolderWhenABatchArrives) {
         test_face::SetUnchosenStorePath(c.unchosen ? folder.string() : (sandbox.path / "elsewhere").string());
         Receive("Version:3.0\nTotal:5\n\nType:file\nSize:5\nName:a.txt\nDirectory:/\n\nhello", c.status);
         EXPECT_EQ(fs::is_directory(folder), c.unchosen);
-        if (c.unchosen) EXPECT_EQ(ReadWholeFile(folder / "a.txt"), "hello");
+        if (c.unchosen) {
+            EXPECT_EQ(ReadWholeFile(folder / "a.txt"), "hello");
+        }
     }
 }
 
