@@ -58,7 +58,7 @@ const StringTemplate stringTable[] = {
     {IDS_LISTEN_SOCKET_ERROR, L"Error socket %d\n"},
     // The command line. The help is these five texts one after another.
     {IDS_CLI_HELP_USAGE,
-     L"Usage: pelican-courier [--verbose] [PATH...]\n       pelican-courier send [--to ADDRESS] [--] PATH...\n       "
+     L"Usage: pelican-courier [PATH...]\n       pelican-courier send [--to ADDRESS] [--] PATH...\n       "
      L"pelican-courier receive [--store DIR]\n"},
     {IDS_CLI_HELP_WINDOW,
      L"       pelican-courier -h | --help | --version\nWithout a command, the window opens with the PATHs chosen for "
