@@ -2,7 +2,6 @@
 // both read through the platform layer.
 #include "core/download_folder.h"
 
-
 #include "core/text_helpers.h"
 #include "core/user_dirs.h"
 #include "platform/winbase.h"

@@ -24,8 +24,8 @@ std::string FolderOfLine(std::string_view line, std::string_view home) {
     line.remove_prefix(1);
 
     std::string folder;
-    if (line.starts_with(homeWord) && (line.size() == homeWord.size() || line[homeWord.size()] == '/' ||
-                                       line[homeWord.size()] == '"')) {
+    if (line.starts_with(homeWord) &&
+        (line.size() == homeWord.size() || line[homeWord.size()] == '/' || line[homeWord.size()] == '"')) {
         if (home.empty() || home.front() != '/') return std::string();
         folder = home;
         line.remove_prefix(homeWord.size());

@@ -45,9 +45,7 @@ bool SetIntegerOption(SOCKET s, int level, int name, int value) {
 }
 
 // The socket layer's last error in one of the set-up messages, which carry no line end.
-void PrintSetUpError(const char* format, const char* address) {
-    DiagnosticPrintf(format, WSAGetLastError(), address);
-}
+void PrintSetUpError(const char* format, const char* address) { DiagnosticPrintf(format, WSAGetLastError(), address); }
 
 // The group on the interface of that index, sending from its address.
 ip_mreqn Membership(uint32_t adapter, DWORD index) {
