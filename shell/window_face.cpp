@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "core/app_state.h"
-#include "core/reason_texts.h"
 #include "core/download_folder.h"
+#include "core/reason_texts.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
