@@ -2,12 +2,7 @@
 # application entry as desktop-file-validate accepts it, each file manager's entry read
 # by a parser of this test's own, the Nautilus script run against a stand-in command, and
 # the icon at every size. Run as: cmake -DBUILD=... -DWORK=... -P DesktopFilesTest.cmake
-file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
 set(share ${WORK}/prefix/share)
 set(id org.larkspur.PelicanCourier)
 set(failures)

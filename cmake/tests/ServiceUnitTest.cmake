@@ -1,12 +1,7 @@
 # The installed systemd user unit: installed under share/systemd/user of the prefix given
 # at install time, starting that prefix's command, and (where systemd-analyze is at
 # hand) a unit systemd accepts. Run as: cmake -DBUILD=... -DWORK=... -P ServiceUnitTest.cmake
-file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
 set(unit ${WORK}/prefix/share/systemd/user/pelican-courier-receive.service)
 if(NOT EXISTS ${unit})
   message(FATAL_ERROR "not installed: ${unit}")
