@@ -64,7 +64,8 @@ StoredNames BeginStoredNames(KnownFolders& known, const std::string& path) {
 HANDLE OpenStoredFile(const std::string& path, const StoredNames& names, bool wholeInOneWrite, std::string& tempPath) {
     tempPath.clear();
     if (wholeInOneWrite && !names.namePresent) {
-        HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ALREADY_EXISTS) return handle;
     }
     char made[TEMP_PATH_ROOM];

@@ -145,8 +145,8 @@ protected:
     pid_t StartReceiver(const std::string& expect = "", const std::string& mountNamespace = "") {
         Environment environment = {{"PELICAN_E2E_ROLE", "receive"}, {"PELICAN_E2E_PATH", (work / "store").string()}};
         if (!expect.empty()) environment.push_back({"PELICAN_E2E_EXPECT", expect});
-        pid_t pid =
-            StartDriver(hosts_->a(), work / "home-a", environment, "Driver.Receive", work / "receiver.log", mountNamespace);
+        pid_t pid = StartDriver(hosts_->a(), work / "home-a", environment, "Driver.Receive", work / "receiver.log",
+                                mountNamespace);
         for (int i = 0; i < 300 && ReadAll(work / "receiver.log").find("store path:") == std::string::npos; ++i)
             usleep(100 * 1000);
         return pid;
@@ -216,7 +216,8 @@ TEST_P(SentFolder, BothSidesSayWhatHappenedAndNoFileIsCutOff) {
     if (row.earlierCopy) MakeEarlierCopy(source, work / "store" / "Photos");
     std::unique_ptr<MountedStore> mount;
     if (*row.storeMount != '\0') {
-        if (Shell("command -v unshare nsenter >/dev/null") != 0) GTEST_SKIP() << "needs util-linux's unshare and nsenter";
+        if (Shell("command -v unshare nsenter >/dev/null") != 0)
+            GTEST_SKIP() << "needs util-linux's unshare and nsenter";
         mount = std::make_unique<MountedStore>(work / "store", row.storeMount);
         ASSERT_TRUE(mount->mounted()) << "could not mount the store";
     }
@@ -253,17 +254,18 @@ TEST_P(SentFolder, BothSidesSayWhatHappenedAndNoFileIsCutOff) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TwoHosts, SentFolder,
-    testing::Values(
-        Row{"fresh", "", false, COMPLETE, RECEIVED, "", false},
-        // Every file replaced, also by one that is shorter or empty.
-        Row{"over_its_earlier_copy", "", true, COMPLETE, RECEIVED, "", false},
-        Row{"read_only_store", "ro,size=1m", false, NOT_ALL_SENT, NOT_ALL_RECEIVED, "Cannot write: ", false},
-        // The batch's bytes fit the free space, its files' pages do not.
-        Row{"full_store", "size=512k", false, NOT_ALL_SENT, NOT_ALL_RECEIVED, "No space left: ", false},
-        Row{"store_too_small", "size=256k", false, NOT_ALL_SENT, "Not enough free space: the batch needs ", "", true}),
-    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TwoHosts, SentFolder,
+                         testing::Values(Row{"fresh", "", false, COMPLETE, RECEIVED, "", false},
+                                         // Every file replaced, also by one that is shorter or empty.
+                                         Row{"over_its_earlier_copy", "", true, COMPLETE, RECEIVED, "", false},
+                                         Row{"read_only_store", "ro,size=1m", false, NOT_ALL_SENT, NOT_ALL_RECEIVED,
+                                             "Cannot write: ", false},
+                                         // The batch's bytes fit the free space, its files' pages do not.
+                                         Row{"full_store", "size=512k", false, NOT_ALL_SENT, NOT_ALL_RECEIVED,
+                                             "No space left: ", false},
+                                         Row{"store_too_small", "size=256k", false, NOT_ALL_SENT,
+                                             "Not enough free space: the batch needs ", "", true}),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // The receiving instance is killed while a large file replaces a whole one of the same
 // name: the sender learns that its batch was not stored, and the old file stands whole
