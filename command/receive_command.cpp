@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "discovery/discovery.h"
+#include "discovery/own_address.h"
 #include "platform/console.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
@@ -40,6 +41,8 @@ int RunReceive(const CommandLine& line) {
     if (!PrepareEngine()) return EXIT_SHORT;
     TerminalFaceSettings settings;
     settings.store = store;
+    std::wstring own;
+    if (GetOwnWirelessAddress(own)) settings.ownAddress = Narrow(own);
     TerminalFace* face = InstallTerminalFace(settings, false);
 
     int error = 0;

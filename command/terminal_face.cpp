@@ -6,7 +6,6 @@
 #include "core/app_state.h"
 #include "core/text_helpers.h"
 #include "discovery/discovery.h"
-#include "discovery/own_address.h"
 #include "selection/path_walk.h"
 
 TerminalFace::TerminalFace(TerminalFaceSettings settings) : settings_(std::move(settings)) {}
@@ -17,11 +16,7 @@ bool TerminalFace::RecipientEmpty() { return settings_.recipient.empty(); }
 void TerminalFace::OfferRecipient(const std::string&, bool) {}
 std::string TerminalFace::StorePath() { return settings_.store; }
 
-std::string TerminalFace::OwnAddress() {
-    std::wstring address;
-    if (!GetOwnWirelessAddress(address)) return std::string();
-    return Narrow(address);
-}
+std::string TerminalFace::OwnAddress() { return settings_.ownAddress; }
 
 // The progress line says what the window's status line and bar say.
 void TerminalFace::ShowStatus(const std::wstring&) {}

@@ -12,8 +12,11 @@
 #include "platform/winbase.h"
 
 struct TerminalFaceSettings {
-    std::string recipient;      // --to, or the saved recipient
-    std::string store;          // --store, or the saved store path
+    std::string recipient;  // --to, or the saved recipient
+    std::string store;      // --store, or the saved store path
+    // This machine's address as announced to peers, taken once at the start as the
+    // window's own-address box is: every answer to discovery names it.
+    std::string ownAddress;
     bool progressLine = false;  // redraw a progress line on standard error (a terminal)
     bool fileLines = false;     // a line a sent file on standard error (no terminal)
     int columns = 80;           // the terminal's width; the progress line is cut to fit
