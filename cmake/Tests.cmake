@@ -108,3 +108,6 @@ add_test(NAME service_unit COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
 # of the test's own.
 add_test(NAME desktop_files COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
          -DWORK=${CMAKE_BINARY_DIR}/desktop-files-test -P ${CMAKE_SOURCE_DIR}/cmake/tests/DesktopFilesTest.cmake)
+# Both install the same build, and an install configures the unit in the build folder
+# itself: two at once would write that file under each other.
+set_tests_properties(service_unit desktop_files PROPERTIES RESOURCE_LOCK build_install)
