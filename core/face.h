@@ -56,6 +56,9 @@ enum BatchReason {
     REASON_NO_FREE_SPACE,  // refused: larger than the store's free space
 };
 
+// How many names a report keeps of its top-level items and of the files it replaced.
+constexpr size_t REPORT_NAMES_KEPT = 5;
+
 // The end of one batch, sent or received. An address stream ends with no report.
 struct BatchReport {
     bool sent = true;  // true: this side sent it; false: this side received it
@@ -65,6 +68,14 @@ struct BatchReport {
     std::string peer;  // the recipient as given (sent), or the sender's address (received)
     TransferProgress progress;
     int64_t filesLeftOut = 0;  // the sender's files that could not be read
+    // A received batch: the folder it was stored under, the first REPORT_NAMES_KEPT of
+    // its top-level items in stream order (stored paths), and the files it replaced (a
+    // file of that name was there before the batch): their count and the first
+    // REPORT_NAMES_KEPT by stored path. Empty and 0 for a batch sent.
+    std::string storeFolder;
+    std::vector<std::string> topLevelNames;
+    int64_t filesReplaced = 0;
+    std::vector<std::string> replacedNames;
     // What the main window shows for it: the status line's text, or the error box's
     // text for a batch that made no connection; empty where it shows nothing new.
     std::wstring text;

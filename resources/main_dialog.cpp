@@ -48,6 +48,8 @@ const MenuItemTemplate commandMenuItems[] = {
     {IDM_STOP, L"Stop"},
     {IDM_REQUEST_IP, L"Request IP"},
     {IDM_CHOOSE_DIRECTORY, L"Select directory"},
+    {IDM_HISTORY, L"Received batches"},
+    {IDM_PAUSE_RECEIVING, L"Pause receiving"},
     {IDM_ABOUT, L"About"},
 };
 

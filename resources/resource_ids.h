@@ -108,6 +108,12 @@
 #define IDS_REQUEST_IP 151
 #define IDS_CHOOSE_DIRECTORY 152
 #define IDS_ABOUT 153
+// The main menu's desktop commands.
+#define IDM_HISTORY 160
+#define IDM_PAUSE_RECEIVING 161
+#define IDS_HISTORY 460
+#define IDS_PAUSE_RECEIVING 461
+#define IDS_RESUME_RECEIVING 462
 // Why a batch was not stored whole, after text 121; and the free-space refusal.
 #define IDS_REASON_NO_SPACE 200
 #define IDS_REASON_CANNOT_WRITE 201

@@ -64,6 +64,8 @@ void SetTexts(HWND dialog) {
     SetMenuItemText(menu, IDM_STOP, LoadResString(IDS_STOP));
     SetMenuItemText(menu, IDM_REQUEST_IP, LoadResString(IDS_REQUEST_IP));
     SetMenuItemText(menu, IDM_CHOOSE_DIRECTORY, LoadResString(IDS_CHOOSE_DIRECTORY));
+    SetMenuItemText(menu, IDM_HISTORY, LoadResString(IDS_HISTORY));
+    SetMenuItemText(menu, IDM_PAUSE_RECEIVING, LoadResString(IDS_PAUSE_RECEIVING));
     SetMenuItemText(menu, IDM_ABOUT, LoadResString(IDS_ABOUT));
 }
 
@@ -145,6 +147,8 @@ INT_PTR OnCommand(HWND dialog, WORD command, WORD code) {
         case IDM_CHOOSE_DIRECTORY: ChooseDirectory(dialog); return TRUE;
         case IDM_STOP:
         case IDC_STOP: StopTransfer(dialog); return TRUE;
+        case IDM_HISTORY: ShowHistory(dialog); return TRUE;
+        case IDM_PAUSE_RECEIVING: TogglePauseReceiving(dialog); return TRUE;
         case IDM_ABOUT: ShowAbout(dialog); return TRUE;
         case IDC_BANNER_TITLE:
         case IDC_BANNER_CONTENT:

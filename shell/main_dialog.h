@@ -24,4 +24,9 @@ void SendToRecipient(HWND dialog);
 void StopTransfer(HWND dialog);
 void RequestAddresses();
 void ShowAbout(HWND dialog);
+// The received batches, newest first, each with "Open folder" (history_dialog.cpp).
+void ShowHistory(HWND dialog);
+// Turns receiving off or on, kept in the settings and shown in the status line
+// (pause_receiving.cpp).
+void TogglePauseReceiving(HWND dialog);
 void OpenBannerLink();
