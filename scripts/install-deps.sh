@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgtest-dev libgmock-dev googletest
           iproute2 xvfb xauth x11-apps imagemagick hyperfine netcat-openbsd strace python3
-          desktop-file-utils clang libclang-rt-14-dev)
+          desktop-file-utils clang libclang-rt-14-dev python3-dbusmock dbus-daemon)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
