@@ -41,5 +41,8 @@ constexpr int ROLE_SELECTED_IMAGE = Qt::UserRole + 2;
 QIcon IconOf(HIMAGELIST list, int image, int selectedImage);
 // The view's icons take the list's size.
 void ApplyImageListSize(QAbstractItemView* view, HIMAGELIST list);
+// The control's image list becomes images, its view's icons take their size; returns
+// the list it had. The caller refreshes its items' icons.
+HIMAGELIST TakeImageList(Window& control, QAbstractItemView* view, HIMAGELIST images);
 
 }  // namespace ui

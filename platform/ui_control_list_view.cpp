@@ -26,9 +26,7 @@ int NextRow(QTreeWidget* list, int start, UINT flags) {
 // The list view's messages, one helper each; ListViewMessage only dispatches.
 LRESULT SetListImages(Window& control, QTreeWidget* list, WPARAM which, HIMAGELIST images) {
     if (which != LVSIL_SMALL) return 0;
-    HIMAGELIST previous = control.images;
-    control.images = images;
-    ApplyImageListSize(list, control.images);
+    HIMAGELIST previous = TakeImageList(control, list, images);
     for (int i = 0; i < list->topLevelItemCount(); ++i) RefreshRowIcon(control, list->topLevelItem(i));
     return LRESULT(previous);
 }

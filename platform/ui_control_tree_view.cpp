@@ -121,9 +121,7 @@ LRESULT TreeItemRect(Window& control, QTreeWidget* tree, RECT* rect) {
 
 LRESULT SetTreeImages(Window& control, QTreeWidget* tree, WPARAM which, HIMAGELIST images) {
     if (which != TVSIL_NORMAL) return 0;
-    HIMAGELIST previous = control.images;
-    control.images = images;
-    ApplyImageListSize(tree, control.images);
+    HIMAGELIST previous = TakeImageList(control, tree, images);
     for (int i = 0; i < tree->topLevelItemCount(); ++i) RefreshTreeIcons(control, tree->topLevelItem(i));
     return LRESULT(previous);
 }

@@ -39,6 +39,13 @@ void ApplyImageListSize(QAbstractItemView* view, HIMAGELIST list) {
     if (ImageList* images = FindImageList(list)) view->setIconSize(QSize(images->width, images->height));
 }
 
+HIMAGELIST TakeImageList(Window& control, QAbstractItemView* view, HIMAGELIST images) {
+    HIMAGELIST previous = control.images;
+    control.images = images;
+    ApplyImageListSize(view, control.images);
+    return previous;
+}
+
 HWND CreateControl(Window& dialog, WindowKind kind, int id, DWORD style, const std::wstring& text, QRect pixels,
                    WORD pictureId) {
     const ControlKind* controlKind = KindOf(kind);
