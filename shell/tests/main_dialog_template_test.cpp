@@ -1,5 +1,5 @@
 // The main dialog's template and menu as data: everything fits and nothing overlaps, and
-// the "Menu" soft key drops down the six commands.
+// the "Menu" soft key drops down the eight commands.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,7 +13,7 @@
 
 TEST(MainDialogTemplate, EveryControlLiesInsideTheDialogAndNoTwoOverlap) {
     const DLGTEMPLATE& dialog = mainDialogTemplate;
-    ASSERT_EQ(dialog.itemCount, 17);
+    ASSERT_EQ(dialog.itemCount, 18);
     std::set<WORD> ids;
     for (int i = 0; i < dialog.itemCount; ++i) {
         const DialogItemTemplate& a = dialog.items[i];
@@ -47,7 +47,7 @@ TEST(MainDialogTemplate, TheRequestButtonShowsItsPictureAndTheBannerReportsTaps)
     }
 }
 
-TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheSixCommands) {
+TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheEightCommands) {
     const MenuBarTemplate* bar = FindMenuBarTemplate(&programResources, IDR_MAIN_MENUBAR);
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->buttonCount, 2);
@@ -65,5 +65,5 @@ TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheSixCommands) {
     std::vector<WORD> commands;
     for (int i = 0; i < popup.itemCount; ++i) commands.push_back(popup.items[i].command);
     EXPECT_EQ(commands, (std::vector<WORD>{IDM_CHOOSE_FILES, IDM_SEND, IDM_STOP, IDM_REQUEST_IP, IDM_CHOOSE_DIRECTORY,
-                                           IDM_ABOUT}));
+                                           IDM_HISTORY, IDM_PAUSE_RECEIVING, IDM_ABOUT}));
 }
