@@ -15,9 +15,9 @@
 constexpr DWORD PROGRESS_REDRAW_MS = 200;
 
 struct ProgressFigures {
-    int percent = 0;              // 0..100
-    int64_t bytesPerSecond = 0;   // over the whole transfer so far
-    int64_t secondsLeft = -1;     // -1: not known (no byte gone yet, or no total)
+    int percent = 0;             // 0..100
+    int64_t bytesPerSecond = 0;  // over the whole transfer so far
+    int64_t secondsLeft = -1;    // -1: not known (no byte gone yet, or no total)
 };
 
 // The figures for progress at tick now (GetTickCount's clock, as progress.startTick;

@@ -14,8 +14,8 @@
 #include "discovery/discovery.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
-#include "resources/resource_ids.h"
 #include "platform/winbase.h"
+#include "resources/resource_ids.h"
 #include "selection/analysis.h"
 #include "transfer/receiver.h"
 
@@ -179,9 +179,9 @@ private:
     std::mutex progressLock_;
     bool progressDrawn_ = false;  // guarded by progressLock_, as the four below
     DWORD lastDraw_ = 0;
-    HWND titled_ = nullptr;   // the covering dialog that shows the percent
-    std::wstring titleOwn_;   // its own title
-    std::wstring titleShown_; // what it was given
+    HWND titled_ = nullptr;    // the covering dialog that shows the percent
+    std::wstring titleOwn_;    // its own title
+    std::wstring titleShown_;  // what it was given
 };
 
 WindowFace windowFace;

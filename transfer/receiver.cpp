@@ -63,8 +63,8 @@ std::atomic<bool> exiting{false};
 // Receiving paused, and the window's listening socket while it listens. The lock is
 // never held across a window call, so the user-interface thread can take it at once.
 std::mutex listenerLock;
-bool receivingPaused = false;              // guarded by listenerLock
-SOCKET windowListener = INVALID_SOCKET;    // guarded by listenerLock
+bool receivingPaused = false;            // guarded by listenerLock
+SOCKET windowListener = INVALID_SOCKET;  // guarded by listenerLock
 
 // What the accept hands to the connection's thread.
 struct AcceptedConnection {

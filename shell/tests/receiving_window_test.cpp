@@ -1,8 +1,10 @@
-// "Pause receiving" in the main menu, driven as a user chooses it: paused, the transfer
-// port refuses a connection at once while discovery still answers a peer's request; a
-// batch being stored goes on to its end; resumed, the next batch is stored; and the
-// choice outlives a restart. The peers speak with the test's own bytes, in the test
-// program's own network namespace (platform/test_main.cpp).
+// The main window as a receiver, driven as a user drives it. "Pause receiving" in the
+// main menu: paused, the transfer port refuses a connection at once while discovery
+// still answers a peer's request; a batch being stored goes on to its end; resumed, the
+// next batch is stored; and the choice outlives a restart. And a batch that arrives
+// while a selection dialog covers the main window shows its progress in that dialog's
+// title. The peers speak with the test's own bytes, in the test program's own network
+// namespace (platform/test_main.cpp).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,12 +53,18 @@ std::string OpeningOfOneFile(const std::string& name, size_t size) {
            "\nName:" + name + "\nDirectory:/\n\n";
 }
 
+std::wstring GetTitle(HWND window) {
+    WCHAR text[200] = {};
+    GetWindowTextW(window, text, 200);
+    return text;
+}
+
 std::string ContentOf(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class PauseReceivingTest : public MainDialogTest {
+class ReceivingWindowTest : public MainDialogTest {
 protected:
     void SetUp() override {
         StoreSetting(L"ReceivingPaused", L"0");
@@ -106,7 +114,7 @@ protected:
     static inline int stores = 0;
 };
 
-TEST_F(PauseReceivingTest, PausedThePortRefusesAtOnceAndDiscoveryStillAnswersUntilResumed) {
+TEST_F(ReceivingWindowTest, PausedThePortRefusesAtOnceAndDiscoveryStillAnswersUntilResumed) {
     EXPECT_EQ(MenuItemText(appState.commandMenu, IDM_PAUSE_RECEIVING), L"Pause receiving");
     ChoosePause();
     EXPECT_EQ(MenuItemText(appState.commandMenu, IDM_PAUSE_RECEIVING), L"Resume receiving");
@@ -165,7 +173,7 @@ TEST_F(PauseReceivingTest, PausedThePortRefusesAtOnceAndDiscoveryStillAnswersUnt
     EXPECT_EQ(ConnectError(), 0);
 }
 
-TEST_F(PauseReceivingTest, ABatchBeingStoredGoesOnToItsEndAndAResumedReceiverStoresTheNext) {
+TEST_F(ReceivingWindowTest, ABatchBeingStoredGoesOnToItsEndAndAResumedReceiverStoresTheNext) {
     const std::string content(200000, 'p');
     int fd = transfer_test::RawConnect(2904);
     ASSERT_GE(fd, 0);
@@ -186,7 +194,7 @@ TEST_F(PauseReceivingTest, ABatchBeingStoredGoesOnToItsEndAndAResumedReceiverSto
     EXPECT_EQ(ContentOf(store / "second.txt"), "after the pause");
 }
 
-TEST_F(PauseReceivingTest, TheChoiceIsKeptAndAPausedStartOpensNoListener) {
+TEST_F(ReceivingWindowTest, TheChoiceIsKeptAndAPausedStartOpensNoListener) {
     ChoosePause();
     std::wstring stored;
     ASSERT_TRUE(StoredSetting(L"ReceivingPaused", stored));
@@ -207,6 +215,38 @@ TEST_F(PauseReceivingTest, TheChoiceIsKeptAndAPausedStartOpensNoListener) {
     EXPECT_EQ(stored, L"0");
     EXPECT_EQ(SendBatch("resumed.txt", "stored"), 0);
     EXPECT_EQ(ContentOf(store / "resumed.txt"), "stored");
+}
+
+// The batch arrives while the selection dialog is open over the main window: its title
+// follows the percent, and is its own again once the batch has ended.
+TEST_F(ReceivingWindowTest, ABatchArrivingUnderTheSelectionDialogShowsItsPercentInTheTitle) {
+    const std::string content(300000, 'c');
+    std::wstring own, during, after;
+    int end = -1;
+    platform_testing::SetDialogHook([&](HWND covering, WORD templateId) {
+        if (templateId != IDD_SELECTION) return;
+        own = GetTitle(covering);
+        int fd = transfer_test::RawConnect(2904);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(
+            transfer_test::RawSend(fd, OpeningOfOneFile("covered.bin", content.size()) + content.substr(0, 150000)));
+        EXPECT_TRUE(PumpUntil([&] { return GetTitle(covering) != own; }, 30000));
+        during = GetTitle(covering);
+        end = FinishBatch(fd, content.substr(150000));
+        EXPECT_TRUE(PumpUntil([&] { return GetTitle(covering) == own; }, 30000));
+        after = GetTitle(covering);
+        EndDialog(covering, 0);
+    });
+    Command(IDC_CHOOSE_FILES);
+    platform_testing::SetDialogHook(nullptr);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(ContentOf(store / "covered.bin"), content);
+    ASSERT_FALSE(own.empty());
+    // "Select files - 50%" or so: the dialog's own title, then the percent.
+    EXPECT_EQ(during.rfind(own + L" - ", 0), 0u) << during;
+    EXPECT_EQ(during.back(), L'%');
+    EXPECT_EQ(after, own);
+    EXPECT_EQ(Text(IDC_PROGRESS_LINE), L"");
 }
 
 }  // namespace
