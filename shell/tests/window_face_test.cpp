@@ -47,16 +47,6 @@ std::wstring Title(HWND window) {
     return text;
 }
 
-TransferProgress Progress(int64_t bytesDone, int64_t bytesTotal, int64_t filesDone, int64_t filesTotal) {
-    TransferProgress progress;
-    progress.bytesDone = bytesDone;
-    progress.bytesTotal = bytesTotal;
-    progress.filesDone = filesDone;
-    progress.filesTotal = filesTotal;
-    progress.startTick = 1000;
-    return progress;
-}
-
 // The line under the bar: the rate stays in the status line, the rest is here; files of
 // how many only where the total is known (the sender), the time left once it can be told.
 TEST(ProgressLineWords, PercentFilesAndTimeLeft) {
@@ -66,13 +56,16 @@ TEST(ProgressLineWords, PercentFilesAndTimeLeft) {
         DWORD elapsedMs;
         const wchar_t* line;
     } cases[] = {
-        {"sender, seconds left", Progress(4200, 10000, 12, 30), 10000, L"42% \u00b7 12 of 30 files \u00b7 14 s left"},
-        {"receiver: no count of files", Progress(4200, 10000, 12, -1), 10000, L"42% \u00b7 12 files \u00b7 14 s left"},
-        {"minutes", Progress(1000, 81000, 3, 30), 1000, L"1% \u00b7 3 of 30 files \u00b7 1 min 20 s left"},
-        {"hours", Progress(1000, 7501000, 0, 1), 1000, L"0% \u00b7 0 of 1 file \u00b7 2 h 5 min left"},
-        {"no byte yet: no time left", Progress(0, 10000, 0, 30), 5000, L"0% \u00b7 0 of 30 files"},
-        {"no total: no time left", Progress(0, 0, 1, -1), 5000, L"0% \u00b7 1 file"},
-        {"all done", Progress(10000, 10000, 30, 30), 2000, L"100% \u00b7 30 of 30 files \u00b7 0 s left"},
+        {"sender, seconds left", TransferProgress{4200, 10000, 12, 30, 1000}, 10000,
+         L"42% \u00b7 12 of 30 files \u00b7 14 s left"},
+        {"receiver: no count of files", TransferProgress{4200, 10000, 12, -1, 1000}, 10000,
+         L"42% \u00b7 12 files \u00b7 14 s left"},
+        {"minutes", TransferProgress{1000, 81000, 3, 30, 1000}, 1000,
+         L"1% \u00b7 3 of 30 files \u00b7 1 min 20 s left"},
+        {"hours", TransferProgress{1000, 7501000, 0, 1, 1000}, 1000, L"0% \u00b7 0 of 1 file \u00b7 2 h 5 min left"},
+        {"no byte yet: no time left", TransferProgress{0, 10000, 0, 30, 1000}, 5000, L"0% \u00b7 0 of 30 files"},
+        {"no total: no time left", TransferProgress{0, 0, 1, -1, 1000}, 5000, L"0% \u00b7 1 file"},
+        {"all done", TransferProgress{10000, 10000, 30, 30, 1000}, 2000, L"100% \u00b7 30 of 30 files \u00b7 0 s left"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -82,7 +75,7 @@ TEST(ProgressLineWords, PercentFilesAndTimeLeft) {
 
 TEST_F(WindowFaceTest, ProgressShowsUnderTheBarBesideTheRateAndGoesAtTheBatchsEnd) {
     EndBatch();
-    TransferProgress progress = Progress(42, 100, 12, 30);
+    TransferProgress progress{42, 100, 12, 30, 1000};
     progress.startTick = GetTickCount();
     OnWorker([&] {
         MainWindowFace()->ShowStatus(L"Sending (12 kb/sec)");
@@ -113,7 +106,7 @@ TEST_F(WindowFaceTest, ADialogOverTheMainWindowShowsThePercentInItsTitle) {
             if (templateId != IDD_SELECTION && templateId != IDD_CHOOSER) return;
             ++shown;
             own = Title(covering);
-            TransferProgress progress = Progress(42, 100, 1, -1);
+            TransferProgress progress{42, 100, 1, -1, 1000};
             progress.startTick = GetTickCount();
             OnWorker([&] { MainWindowFace()->ShowProgress(progress); });
             during = Title(covering);
