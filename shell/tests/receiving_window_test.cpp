@@ -125,6 +125,7 @@ TEST_F(ReceivingWindowTest, PausedThePortRefusesAtOnceAndDiscoveryStillAnswersUn
     // own transfer port; the port is free here while paused, so the test's listener
     // takes it.
     SetDlgItemTextW(dialog, IDC_OWN_IP, L"10.1.2.3");
+    // Discovery on the loopback adapter alone, interface 1 in every network namespace.
     platform_testing::SetTestAdapters({platform_testing::TestAdapter{"lo", {"127.0.0.1"}, true, false, 1}});
     StartDiscovery();
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
