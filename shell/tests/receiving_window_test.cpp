@@ -103,6 +103,9 @@ protected:
         });
         EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 60000));
         peer.join();
+        // The receiver is free for the next sender once it has shown the result, after
+        // the close.
+        EXPECT_TRUE(PumpUntil([] { return !appState.receiving.load(); }, 60000));
         return end;
     }
     int SendBatch(const std::string& name, const std::string& content) {
