@@ -92,6 +92,8 @@ foreach(name command_send_exit_status_test command_send_receive_namespaces_test 
   add_dependencies(${name} pelican-courier)
 endforeach()
 target_link_libraries(command_same_stream_test PRIVATE pelican_recording_face)
+# The receiving window test's peer of the transfer port.
+target_sources(shell_receiving_window_test PRIVATE ${CMAKE_SOURCE_DIR}/transfer/tests/support/raw_peer.cpp)
 
 # The include check itself: it passes a folder that keeps to its layout and refuses one
 # that includes Qt, a Linux header, a standard header that reaches the system, a header

@@ -1,6 +1,7 @@
 // The progress line's parts and the line itself.
 #include "command/progress_line.h"
 
+#include "core/progress_figures.h"
 #include "core/user_messages.h"
 #include "resources/resource_ids.h"
 
@@ -20,24 +21,12 @@ std::wstring TimeLeftText(int64_t seconds) {
 }
 
 std::wstring ProgressLineText(const TransferProgress& progress, DWORD now) {
-    int64_t done = progress.bytesDone;
-    int64_t total = progress.bytesTotal;
-    int percent = 0;
-    if (total > 0)
-        percent = int(done >= total ? 100 : done * 100 / total);
-    else if (progress.filesTotal >= 0 && progress.filesDone >= progress.filesTotal)
-        percent = 100;
-
-    DWORD elapsedMs = now - progress.startTick;  // the tick wraps; the difference does not
-    int64_t rate = elapsedMs > 0 ? done * 1000 / int64_t(elapsedMs) : 0;
-    int64_t left = -1;
-    if (rate > 0 && total > 0) left = done >= total ? 0 : (total - done + rate - 1) / rate;
-
-    std::wstring rateText = RateText(rate);
-    std::wstring leftText = TimeLeftText(left);
+    ProgressFigures figures = FiguresAt(progress, now);
+    std::wstring rateText = RateText(figures.bytesPerSecond);
+    std::wstring leftText = TimeLeftText(figures.secondsLeft);
     std::wstring files = progress.filesTotal < 0 ? FormatText(L"%lld", static_cast<long long>(progress.filesDone))
                                                  : FormatText(L"%lld/%lld", static_cast<long long>(progress.filesDone),
                                                               static_cast<long long>(progress.filesTotal));
-    return FormatText(LoadResString(IDS_CLI_PROGRESS).c_str(), percent, rateText.c_str(), files.c_str(),
+    return FormatText(LoadResString(IDS_CLI_PROGRESS).c_str(), figures.percent, rateText.c_str(), files.c_str(),
                       leftText.c_str());
 }

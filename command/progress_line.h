@@ -6,11 +6,10 @@
 #include <string>
 
 #include "core/face.h"
+#include "core/progress_figures.h"
 #include "platform/windef.h"
 
-// The line is redrawn at most this often (5 times a second): more is flicker and
-// writes to a slow terminal that the transfer would wait for.
-constexpr DWORD PROGRESS_REDRAW_MS = 200;
+// The line is redrawn at most every PROGRESS_REDRAW_MS (core/progress_figures.h).
 
 // Bytes a second in kB/s below 1 MB/s, else in MB/s (decimal units, one decimal).
 std::wstring RateText(int64_t bytesPerSecond);

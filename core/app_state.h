@@ -23,6 +23,10 @@ struct AppState {
     // calls to it, so their updates reach the main dialog also while a selection dialog
     // is open.
     std::atomic<HWND> mainWindow{nullptr};
+    // The dialog that the main window opened over itself (the selection dialog, the
+    // directory chooser) while it is open, else null: a running batch's percent goes
+    // into its title. Written on the user-interface thread, read by the face's callers.
+    std::atomic<HWND> coveringDialog{nullptr};
     // The face the engine reports through (core/face.h): set before any worker starts.
     std::atomic<Face*> face{nullptr};
     std::atomic<SOCKET> sendSocket{INVALID_SOCKET};  // the sender's connection; Stop takes and closes it

@@ -1,4 +1,4 @@
-// The three settings values, read and written as the handheld's registry holds them.
+// The settings values, read and written as the handheld's registry holds them.
 #include "core/settings.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@ const WCHAR settingsKeyPath[] = L"Software\\Larkspur\\PelicanCourier";
 const Setting directorySetting{L"Directory", 522, 520};
 const Setting ipSetting{L"IP", 100, 66};
 const Setting lastFileSetting{L"LastFile", 522, 520};
+const Setting receivingPausedSetting{L"ReceivingPaused", 4, 4};
 
 bool ReadSettingText(const Setting& setting, std::wstring& text) {
     const DWORD limitBytes = setting.readLimitBytes;

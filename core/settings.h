@@ -22,6 +22,8 @@ struct Setting {
 extern const Setting directorySetting;  // "Directory": the store path
 extern const Setting ipSetting;         // "IP": the last recipient
 extern const Setting lastFileSetting;   // "LastFile": the file browser's directory
+// "ReceivingPaused": "1" while the window's receiving is paused, "0" (or missing) else.
+extern const Setting receivingPausedSetting;
 
 // Reads the value; false when the key or value is missing or larger than the setting's
 // read limit (counted two bytes a character with the terminator).

@@ -23,6 +23,8 @@ const DialogItemTemplate mainDialogItems[] = {
     // Two lines: a result that is not a success names its reason on the second.
     {IDC_STATUS, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"", 7, 111, 147, 18, 0},
     {IDC_PROGRESS, CONTROL_PROGRESS, CHILD | WS_BORDER | PBS_SMOOTH, nullptr, 7, 131, 147, 6, 0},
+    // Under the bar: a running batch's percent, files and time left; empty at rest.
+    {IDC_PROGRESS_LINE, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"", 7, 140, 147, 8, 0},
     {IDC_OWN_IP_LABEL, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"Your IP:", 7, 10, 40, 8, 0},
     {IDC_RECIPIENT_LABEL, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"Recepient IP:", 7, 26, 53, 8, 0},
     {IDC_STORE_PATH_LABEL, CONTROL_STATIC_TEXT, CHILD | SS_LEFT, L"File store path:", 7, 80, 147, 8, 0},

@@ -114,6 +114,19 @@
 #define IDS_HISTORY 460
 #define IDS_PAUSE_RECEIVING 461
 #define IDS_RESUME_RECEIVING 462
+// Receiving paused, and a running batch's progress beyond the rate (540-559); the line
+// under the progress bar that shows it.
+#define IDC_PROGRESS_LINE 540
+#define IDS_RECEIVING_PAUSED 540
+#define IDS_PROGRESS_FILES_OF 541
+#define IDS_PROGRESS_FILE_OF_ONE 542
+#define IDS_PROGRESS_FILES 543
+#define IDS_PROGRESS_ONE_FILE 544
+#define IDS_PROGRESS_TIME_LEFT 545
+#define IDS_TIME_HOURS 546
+#define IDS_TIME_MINUTES 547
+#define IDS_TIME_SECONDS 548
+#define IDS_TITLE_WITH_PERCENT 549
 // Why a batch was not stored whole, after text 121; and the free-space refusal.
 #define IDS_REASON_NO_SPACE 200
 #define IDS_REASON_CANNOT_WRITE 201

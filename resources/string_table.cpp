@@ -47,6 +47,19 @@ const StringTemplate stringTable[] = {
     {IDS_HISTORY, L"Received batches"},
     {IDS_PAUSE_RECEIVING, L"Pause receiving"},
     {IDS_RESUME_RECEIVING, L"Resume receiving"},
+    {IDS_RECEIVING_PAUSED, L"Receiving is paused"},
+    // The line under the progress bar while a batch runs: percent, files done (of how
+    // many, on the sender), time left, parted by middle dots.
+    {IDS_PROGRESS_FILES_OF, L"%d%% \u00b7 %lld of %lld files"},
+    {IDS_PROGRESS_FILE_OF_ONE, L"%d%% \u00b7 %lld of 1 file"},
+    {IDS_PROGRESS_FILES, L"%d%% \u00b7 %lld files"},
+    {IDS_PROGRESS_ONE_FILE, L"%d%% \u00b7 1 file"},
+    {IDS_PROGRESS_TIME_LEFT, L"%ls \u00b7 %ls left"},
+    {IDS_TIME_HOURS, L"%lld h %d min"},
+    {IDS_TIME_MINUTES, L"%d min %d s"},
+    {IDS_TIME_SECONDS, L"%d s"},
+    // A dialog over the main window while a batch runs: its own title and the percent.
+    {IDS_TITLE_WITH_PERCENT, L"%ls - %d%%"},
     {IDS_REASON_NO_SPACE, L"No space left: %ls"},
     {IDS_REASON_CANNOT_WRITE, L"Cannot write: %ls"},
     {IDS_REASON_BROKEN, L"Stream broken: %ls"},

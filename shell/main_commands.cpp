@@ -12,13 +12,30 @@
 #include "shell/window_face.h"
 #include "transfer/sender.h"
 
-void ChooseFiles(HWND dialog) {
-    DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(IDD_SELECTION), dialog, SelectionDialogProc, 0);
+namespace {
+
+// The handler of the dialog that covers the main window: the main window opens one at
+// a time, on its own thread.
+DLGPROC coveringHandler = nullptr;
+
+// Records the dialog as the covering one as it is set up, so that a batch's percent
+// reaches its title (shell/window_face.cpp), then lets its own handler run.
+INT_PTR CoveringDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) appState.coveringDialog.store(dialog);
+    return coveringHandler(dialog, message, wParam, lParam);
 }
 
-void ChooseDirectory(HWND dialog) {
-    DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(IDD_CHOOSER), dialog, DirectoryChooserProc, 0);
+void RunCoveringDialog(HWND owner, WORD templateId, DLGPROC handler) {
+    coveringHandler = handler;
+    DialogBoxParamW(appState.instance, MAKEINTRESOURCEW(templateId), owner, CoveringDialogProc, 0);
+    appState.coveringDialog.store(nullptr);
 }
+
+}  // namespace
+
+void ChooseFiles(HWND dialog) { RunCoveringDialog(dialog, IDD_SELECTION, SelectionDialogProc); }
+
+void ChooseDirectory(HWND dialog) { RunCoveringDialog(dialog, IDD_CHOOSER, DirectoryChooserProc); }
 
 // Saves the recipient for the next start, then starts the batch; the sender reads the
 // box again itself.

@@ -17,12 +17,12 @@
 #include "shell/window_face.h"
 #include "transfer/receiver.h"
 
-namespace {
-
 void StartThread(LPTHREAD_START_ROUTINE routine) {
     HANDLE thread = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
     if (thread) CloseHandle(thread);
 }
+
+namespace {
 
 bool CreateMainMenuBar(HWND dialog) {
     SHMENUBARINFO menuBar{};
@@ -96,9 +96,13 @@ void SetUpMainDialog(HWND dialog) {
         EndDialog(dialog, -1);
         return;
     }
+    // A paused start opens no listener; its receiver only says so in the status line.
+    bool paused = StartsPaused();
+    SetUpPauseItem(paused);
     if (appState.sendOnly) {
         SetDlgItemTextW(dialog, IDC_STATUS, LoadResString(IDS_RECEIVING_BY_SERVICE).c_str());
     } else {
+        appState.listenerSettled.store(false);
         StartThread(ListenThread);
     }
     ShowOwnAddress(dialog);
@@ -107,7 +111,8 @@ void SetUpMainDialog(HWND dialog) {
     SendMessageW(GetDlgItem(dialog, IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     // Peers answer a "notify" at once, over the transfer port: it goes out once the
     // receiver listens there. A window that only sends has no answers to wait for.
-    if (!appState.sendOnly) StartThread(NotifyWhenListeningThread);
+    // A paused window would only have the answers refused.
+    if (!appState.sendOnly && !paused) StartThread(NotifyWhenListeningThread);
 }
 
 // The selection dialogs change the counts while they are open, so the line is redrawn

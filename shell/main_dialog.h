@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/aygshell.h"
+#include "platform/winbase.h"
 #include "platform/winuser.h"
 
 // The dialog's handler; true for every message it handles.
@@ -13,6 +14,9 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // banner thread. false when the shell refuses the menu bar or the set-up, in which case
 // no thread has been started.
 bool InitMainDialog(HWND dialog);
+
+// Starts a worker thread that nobody waits for.
+void StartThread(LPTHREAD_START_ROUTINE routine);
 
 // Makes the command's item a text item with that text and item data 0.
 void SetMenuItemText(HMENU menu, UINT command, const std::wstring& text);
@@ -29,4 +33,9 @@ void ShowHistory(HWND dialog);
 // Turns receiving off or on, kept in the settings and shown in the status line
 // (pause_receiving.cpp).
 void TogglePauseReceiving(HWND dialog);
+// Whether the settings say receiving is paused (never in a window that only sends).
+bool StartsPaused();
+// At the set-up, before the receiver starts: the item's text for paused, or greyed in a
+// window that only sends; the receiver told whether it is paused.
+void SetUpPauseItem(bool paused);
 void OpenBannerLink();

@@ -1,10 +1,12 @@
 // The main window as the engine's face.
 #include "shell/window_face.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/app_state.h"
 #include "core/download_folder.h"
+#include "core/progress_figures.h"
 #include "core/reason_texts.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
@@ -12,8 +14,10 @@
 #include "discovery/discovery.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
+#include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
+#include "transfer/receiver.h"
 
 namespace {
 
@@ -57,8 +61,19 @@ public:
         SendMessageW(GetDlgItem(MainWindow(), IDC_PROGRESS), PBM_SETPOS, WPARAM(percent), 0);
     }
 
-    // The window shows the bar and the rate only.
-    void ShowProgress(const TransferProgress&) override {}
+    // The line under the bar, and the percent in the title of a dialog that covers the
+    // main window; redrawn at most every PROGRESS_REDRAW_MS, the first time at once.
+    void ShowProgress(const TransferProgress& progress) override {
+        DWORD now = GetTickCount();
+        {
+            std::lock_guard<std::mutex> held(progressLock_);
+            if (progressDrawn_ && DWORD(now - lastDraw_) < PROGRESS_REDRAW_MS) return;
+            progressDrawn_ = true;
+            lastDraw_ = now;
+        }
+        SetDlgItemTextW(MainWindow(), IDC_PROGRESS_LINE, ProgressLineWords(progress, now).c_str());
+        TitleCoveringDialog(FiguresAt(progress, now).percent);
+    }
     void FileDone(bool, const std::string&, int64_t, bool) override {}
 
     void ShowError(const std::wstring& text) override {
@@ -82,6 +97,7 @@ public:
     // rest, unless a receive has taken them meanwhile. Every other end has shown its
     // status line already.
     void BatchEnded(const BatchReport& report) override {
+        EndProgress();
         if (!report.sent || report.end != BATCH_NOT_CONNECTED || report.text.empty()) return;
         ::ShowError(WithReason(report.text, NotConnectedReason(report, REASON_SENTENCE)));
         if (appState.receiving.load()) return;
@@ -102,15 +118,70 @@ private:
     }
 
     // The status line when nothing runs: the service's note in a window that only
-    // sends, else what the listener last showed (empty before it showed anything).
+    // sends, that receiving is paused, else what the listener last showed (empty before
+    // it showed anything).
     std::wstring RestingStatus() {
         if (appState.sendOnly) return LoadResString(IDS_RECEIVING_BY_SERVICE);
+        if (ReceivingPaused()) return LoadResString(IDS_RECEIVING_PAUSED);
         std::lock_guard<std::mutex> held(lock_);
         return restingStatus_;
     }
 
+    // The covering dialog's own title with the percent after it. The title is read each
+    // time: one that its dialog changed meanwhile becomes the title the percent follows.
+    // No lock is held across a window call: a worker's call waits for the
+    // user-interface thread.
+    void TitleCoveringDialog(int percent) {
+        HWND covering = appState.coveringDialog.load();
+        if (covering == nullptr || !IsWindow(covering)) return;
+        WCHAR text[TITLE_MAX_CHARACTERS + 1] = {};
+        int length = GetWindowTextW(covering, text, TITLE_MAX_CHARACTERS + 1);
+        std::wstring current(text, size_t(std::max(length, 0)));
+        std::wstring own = current;
+        {
+            std::lock_guard<std::mutex> held(progressLock_);
+            if (covering == titled_ && current == titleShown_) own = titleOwn_;
+        }
+        std::wstring shown = FormatText(LoadResString(IDS_TITLE_WITH_PERCENT).c_str(), own.c_str(), percent);
+        SetWindowTextW(covering, shown.c_str());
+        std::lock_guard<std::mutex> held(progressLock_);
+        titled_ = covering;
+        titleOwn_ = own;
+        titleShown_ = shown;
+    }
+
+    // The batch's end: the line under the bar empty, the covering dialog's title its own
+    // again (unless the dialog has gone or retitled itself), and the next batch's first
+    // progress drawn at once.
+    void EndProgress() {
+        HWND titled = nullptr;
+        std::wstring own, shown;
+        {
+            std::lock_guard<std::mutex> held(progressLock_);
+            progressDrawn_ = false;
+            std::swap(titled, titled_);
+            own = titleOwn_;
+            shown = titleShown_;
+        }
+        SetDlgItemTextW(MainWindow(), IDC_PROGRESS_LINE, L"");
+        if (titled == nullptr || !IsWindow(titled)) return;
+        WCHAR text[TITLE_MAX_CHARACTERS + 1] = {};
+        int length = GetWindowTextW(titled, text, TITLE_MAX_CHARACTERS + 1);
+        if (std::wstring(text, size_t(std::max(length, 0))) == shown) SetWindowTextW(titled, own.c_str());
+    }
+
+    // A dialog title longer than this is not followed by the percent in full.
+    static constexpr int TITLE_MAX_CHARACTERS = 200;
+
     std::mutex lock_;
     std::wstring restingStatus_;  // guarded by lock_
+
+    std::mutex progressLock_;
+    bool progressDrawn_ = false;  // guarded by progressLock_, as the four below
+    DWORD lastDraw_ = 0;
+    HWND titled_ = nullptr;    // the covering dialog that shows the percent
+    std::wstring titleOwn_;    // its own title
+    std::wstring titleShown_;  // what it was given
 };
 
 WindowFace windowFace;
@@ -118,6 +189,20 @@ WindowFace windowFace;
 }  // namespace
 
 Face* MainWindowFace() { return &windowFace; }
+
+std::wstring ProgressLineWords(const TransferProgress& progress, DWORD now) {
+    ProgressFigures figures = FiguresAt(progress, now);
+    long long done = progress.filesDone;
+    long long total = progress.filesTotal;
+    std::wstring line =
+        total < 0    ? (done == 1 ? FormatText(LoadResString(IDS_PROGRESS_ONE_FILE).c_str(), figures.percent)
+                                  : FormatText(LoadResString(IDS_PROGRESS_FILES).c_str(), figures.percent, done))
+        : total == 1 ? FormatText(LoadResString(IDS_PROGRESS_FILE_OF_ONE).c_str(), figures.percent, done)
+                     : FormatText(LoadResString(IDS_PROGRESS_FILES_OF).c_str(), figures.percent, done, total);
+    std::wstring left = TimeLeftWords(figures.secondsLeft);
+    if (left.empty()) return line;
+    return FormatText(LoadResString(IDS_PROGRESS_TIME_LEFT).c_str(), line.c_str(), left.c_str());
+}
 
 std::wstring AddressBoxText(HWND window, int id) {
     WCHAR text[ADDRESS_MAX_CHARACTERS + 1] = {};

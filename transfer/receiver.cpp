@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ std::atomic<DWORD> openingHeaderTimeoutMs{5000};
 std::atomic<bool> errorBoxUp{false};
 // The program is ending: a stream that gets the receiver now is broken off at once.
 std::atomic<bool> exiting{false};
+
+// Receiving paused, and the window's listening socket while it listens. The lock is
+// never held across a window call, so the user-interface thread can take it at once.
+std::mutex listenerLock;
+bool receivingPaused = false;            // guarded by listenerLock
+SOCKET windowListener = INVALID_SOCKET;  // guarded by listenerLock
 
 // What the accept hands to the connection's thread.
 struct AcceptedConnection {
@@ -431,8 +438,21 @@ DWORD ListenThread(LPVOID) {
         return 0;
     }
     int error = 0;
-    ListenStep failed;
-    SOCKET listener = OpenListener(&error, &failed);
+    ListenStep failed = LISTEN_SOCKET;
+    SOCKET listener = INVALID_SOCKET;
+    bool paused = false;
+    {
+        // Opened under the lock, so that a pause can never miss the socket.
+        std::lock_guard<std::mutex> held(listenerLock);
+        paused = receivingPaused;
+        if (!paused) listener = OpenListener(&error, &failed);
+        if (listener != INVALID_SOCKET) windowListener = listener;
+    }
+    if (paused) {
+        ShowStatusText(IDS_RECEIVING_PAUSED);
+        appState.listenerSettled.store(true);
+        return 0;
+    }
     if (listener == INVALID_SOCKET) {
         // The window's text of the step, and under it why in words.
         std::wstring text =
@@ -449,6 +469,21 @@ DWORD ListenThread(LPVOID) {
     ShowStatusText(IDS_SERVER_RUNNING);
     appState.listenerSettled.store(true);
     return AcceptThread(reinterpret_cast<LPVOID>(listener));
+}
+
+void SetReceivingPaused(bool paused) {
+    std::lock_guard<std::mutex> held(listenerLock);
+    receivingPaused = paused;
+    if (!paused || windowListener == INVALID_SOCKET) return;
+    // The accept blocked on it returns and its thread ends; a stream accepted before
+    // goes on to its end on its own thread.
+    closesocket(windowListener);
+    windowListener = INVALID_SOCKET;
+}
+
+bool ReceivingPaused() {
+    std::lock_guard<std::mutex> held(listenerLock);
+    return receivingPaused;
 }
 
 DWORD AcceptThread(LPVOID parameter) {

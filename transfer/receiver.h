@@ -4,8 +4,18 @@
 #include "platform/winsock.h"
 
 // The window's receiver: opens the listener (its steps in the status line, a failure in
-// a box), then accepts as AcceptThread does.
+// a box), then accepts as AcceptThread does. While receiving is paused it opens nothing
+// and only says so in the status line.
 DWORD ListenThread(LPVOID unused);
+
+// Pausing the window's receiver (its menu item). A pause closes the window's listening
+// socket, so that a connection to the transfer port is refused at once (a reset to its
+// first packet) instead of waiting or taking bytes, also a peer's address stream; a
+// stream accepted before goes on to its end, and discovery keeps answering (its answers
+// go out). A resume only clears the flag: the caller starts ListenThread again, which
+// opens the listener afresh. Callable from any thread; no window call.
+void SetReceivingPaused(bool paused);
+bool ReceivingPaused();
 // The listening socket on TCP port 2904 of every address; INVALID_SOCKET when it cannot
 // be had, with *error the system's error number (WSAEADDRINUSE: another program
 // listens there).

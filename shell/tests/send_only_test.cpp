@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "platform/console.h"
+#include "platform/testing.h"
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
 #include "shell/tests/support/shell_fixture.h"
@@ -35,6 +36,11 @@ TEST_F(SendOnlyWindow, LeavesThePortToTheServiceAndSaysSo) {
     closesocket(probe);
     // Send stays the user's.
     EXPECT_TRUE(Enabled(IDC_SEND));
+    // There is no receiver of its own to pause: the item is grey and choosing it
+    // changes nothing.
+    EXPECT_FALSE(platform_testing::MenuItemEnabled(appState.commandMenu, IDM_PAUSE_RECEIVING));
+    EXPECT_EQ(Command(IDM_PAUSE_RECEIVING), TRUE);
+    EXPECT_EQ(Text(IDC_STATUS), L"Receiving is done by the pelican-courier-receive service");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/face.h"
 #include "platform/commctrl.h"
 #include "platform/testing.h"
+#include "platform/winbase.h"
 #include "platform/winsock.h"
 #include "resources/resource_ids.h"
 #include "shell/tests/support/shell_fixture.h"
@@ -31,7 +32,98 @@ protected:
         worker.join();
     }
     void SetBox(int id, const wchar_t* text) { SetDlgItemTextW(dialog, id, text); }
+    // A batch's end as the receiver reports one that shows nothing more: the progress
+    // back at rest, and the next progress drawn at once.
+    void EndBatch() {
+        BatchReport report;
+        report.sent = false;
+        OnWorker([&] { MainWindowFace()->BatchEnded(report); });
+    }
 };
+
+std::wstring Title(HWND window) {
+    WCHAR text[200] = {};
+    GetWindowTextW(window, text, 200);
+    return text;
+}
+
+// The line under the bar: the rate stays in the status line, the rest is here; files of
+// how many only where the total is known (the sender), the time left once it can be told.
+TEST(ProgressLineWords, PercentFilesAndTimeLeft) {
+    struct Case {
+        const char* title;
+        TransferProgress progress;
+        DWORD elapsedMs;
+        const wchar_t* line;
+    } cases[] = {
+        {"sender, seconds left", TransferProgress{4200, 10000, 12, 30, 1000}, 10000,
+         L"42% \u00b7 12 of 30 files \u00b7 14 s left"},
+        {"receiver: no count of files", TransferProgress{4200, 10000, 12, -1, 1000}, 10000,
+         L"42% \u00b7 12 files \u00b7 14 s left"},
+        {"minutes", TransferProgress{1000, 81000, 3, 30, 1000}, 1000,
+         L"1% \u00b7 3 of 30 files \u00b7 1 min 20 s left"},
+        {"hours", TransferProgress{1000, 7501000, 0, 1, 1000}, 1000, L"0% \u00b7 0 of 1 file \u00b7 2 h 5 min left"},
+        {"no byte yet: no time left", TransferProgress{0, 10000, 0, 30, 1000}, 5000, L"0% \u00b7 0 of 30 files"},
+        {"no total: no time left", TransferProgress{0, 0, 1, -1, 1000}, 5000, L"0% \u00b7 1 file"},
+        {"all done", TransferProgress{10000, 10000, 30, 30, 1000}, 2000, L"100% \u00b7 30 of 30 files \u00b7 0 s left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(ProgressLineWords(c.progress, c.progress.startTick + c.elapsedMs), c.line);
+    }
+}
+
+TEST_F(WindowFaceTest, ProgressShowsUnderTheBarBesideTheRateAndGoesAtTheBatchsEnd) {
+    EndBatch();
+    TransferProgress progress{42, 100, 12, 30, 1000};
+    progress.startTick = GetTickCount();
+    OnWorker([&] {
+        MainWindowFace()->ShowStatus(L"Sending (12 kb/sec)");
+        MainWindowFace()->ShowProgress(progress);
+    });
+    EXPECT_EQ(Text(IDC_STATUS), L"Sending (12 kb/sec)");
+    EXPECT_EQ(Text(IDC_PROGRESS_LINE).rfind(L"42% \u00b7 12 of 30 files", 0), 0u) << Text(IDC_PROGRESS_LINE);
+    EndBatch();
+    EXPECT_EQ(Text(IDC_PROGRESS_LINE), L"");
+    // The next batch's first progress shows at once, a receiver's without a total.
+    progress.filesTotal = -1;
+    OnWorker([&] { MainWindowFace()->ShowProgress(progress); });
+    EXPECT_EQ(Text(IDC_PROGRESS_LINE).rfind(L"42% \u00b7 12 files", 0), 0u) << Text(IDC_PROGRESS_LINE);
+    EndBatch();
+    // The main window keeps its title: a second start finds it by it.
+    EXPECT_EQ(Title(dialog), L"Pelican Courier");
+}
+
+// A dialog that the main window opened over itself carries the percent in its own title
+// while a batch runs, and has its title back at the batch's end.
+TEST_F(WindowFaceTest, ADialogOverTheMainWindowShowsThePercentInItsTitle) {
+    for (WORD command : {WORD(IDC_CHOOSE_FILES), WORD(IDC_CHOOSE_DIRECTORY)}) {
+        SCOPED_TRACE(command);
+        EndBatch();
+        std::wstring own, during, after;
+        int shown = 0;
+        platform_testing::SetDialogHook([&](HWND covering, WORD templateId) {
+            if (templateId != IDD_SELECTION && templateId != IDD_CHOOSER) return;
+            ++shown;
+            own = Title(covering);
+            TransferProgress progress{42, 100, 1, -1, 1000};
+            progress.startTick = GetTickCount();
+            OnWorker([&] { MainWindowFace()->ShowProgress(progress); });
+            during = Title(covering);
+            EndBatch();
+            after = Title(covering);
+            EndDialog(covering, 0);
+        });
+        Command(command);
+        platform_testing::SetDialogHook(nullptr);
+        ASSERT_EQ(shown, 1);
+        EXPECT_FALSE(own.empty());
+        EXPECT_EQ(during, own + L" - 42%");
+        EXPECT_EQ(after, own);
+        EXPECT_EQ(Title(dialog), L"Pelican Courier");
+        EXPECT_EQ(appState.coveringDialog.load(), nullptr);
+    }
+}
 
 TEST_F(WindowFaceTest, AnOfferedRecipientFillsOnlyAnEmptyBoxUnlessItReplaces) {
     struct Case {
