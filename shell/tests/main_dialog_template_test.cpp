@@ -13,7 +13,7 @@
 
 TEST(MainDialogTemplate, EveryControlLiesInsideTheDialogAndNoTwoOverlap) {
     const DLGTEMPLATE& dialog = mainDialogTemplate;
-    ASSERT_EQ(dialog.itemCount, 17);
+    ASSERT_EQ(dialog.itemCount, 18);
     std::set<WORD> ids;
     for (int i = 0; i < dialog.itemCount; ++i) {
         const DialogItemTemplate& a = dialog.items[i];
