@@ -1,0 +1,73 @@
+// The wall clock and the calendar: the moment now, its offset in the local time zone and
+// its date and time of day.
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/winbase.h"
+
+namespace {
+
+constexpr int64_t TICKS_PER_SECOND = 10'000'000;
+// Seconds from 1601-01-01 to 1970-01-01, both UTC.
+constexpr int64_t SECONDS_1601_TO_1970 = 11'644'473'600;
+// The last moment a FILETIME holds (30828-09-14); one with its top bit set is none.
+constexpr uint64_t LAST_TICKS = 0x7FFF'FFFF'FFFF'FFFFull;
+
+uint64_t TicksOf(const FILETIME& time) { return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
+
+void SetTicks(FILETIME& time, uint64_t ticks) {
+    time.dwLowDateTime = DWORD(ticks & 0xFFFF'FFFFu);
+    time.dwHighDateTime = DWORD(ticks >> 32);
+}
+
+// Whole seconds since 1970 and the rest in ticks, rounded down also before 1970.
+time_t UnixSecondsOf(uint64_t ticks, int64_t* restTicks) {
+    int64_t seconds = int64_t(ticks / TICKS_PER_SECOND);
+    *restTicks = int64_t(ticks % TICKS_PER_SECOND);
+    return time_t(seconds - SECONDS_1601_TO_1970);
+}
+
+}  // namespace
+
+void GetSystemTimeAsFileTime(FILETIME* now) {
+    if (now == nullptr) return;
+    auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+    int64_t ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100 +
+                    SECONDS_1601_TO_1970 * TICKS_PER_SECOND;
+    SetTicks(*now, ticks < 0 ? 0 : uint64_t(ticks));
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
+    if (utc == nullptr || local == nullptr) return FALSE;
+    uint64_t ticks = TicksOf(*utc);
+    if (ticks > LAST_TICKS) return FALSE;
+    int64_t rest = 0;
+    time_t seconds = UnixSecondsOf(ticks, &rest);
+    struct tm parts{};
+    if (::localtime_r(&seconds, &parts) == nullptr) return FALSE;
+    int64_t shifted = int64_t(ticks) + int64_t(parts.tm_gmtoff) * TICKS_PER_SECOND;
+    if (shifted < 0 || uint64_t(shifted) > LAST_TICKS) return FALSE;
+    SetTicks(*local, uint64_t(shifted));
+    return TRUE;
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar) {
+    if (time == nullptr || calendar == nullptr) return FALSE;
+    uint64_t ticks = TicksOf(*time);
+    if (ticks > LAST_TICKS) return FALSE;
+    int64_t rest = 0;
+    time_t seconds = UnixSecondsOf(ticks, &rest);
+    struct tm parts{};
+    if (::gmtime_r(&seconds, &parts) == nullptr) return FALSE;
+    calendar->wYear = WORD(parts.tm_year + 1900);
+    calendar->wMonth = WORD(parts.tm_mon + 1);
+    calendar->wDayOfWeek = WORD(parts.tm_wday);
+    calendar->wDay = WORD(parts.tm_mday);
+    calendar->wHour = WORD(parts.tm_hour);
+    calendar->wMinute = WORD(parts.tm_min);
+    calendar->wSecond = WORD(parts.tm_sec);
+    calendar->wMilliseconds = WORD(rest / 10'000);
+    return TRUE;
+}
