@@ -22,11 +22,15 @@ void SetTicks(FILETIME& time, uint64_t ticks) {
     time.dwHighDateTime = DWORD(ticks >> 32);
 }
 
-// Whole seconds since 1970 and the rest in ticks, rounded down also before 1970.
-time_t UnixSecondsOf(uint64_t ticks, int64_t* restTicks) {
-    int64_t seconds = int64_t(ticks / TICKS_PER_SECOND);
-    *restTicks = int64_t(ticks % TICKS_PER_SECOND);
-    return time_t(seconds - SECONDS_1601_TO_1970);
+// The moment's calendar parts, in UTC or in the local zone, and its ticks past the whole
+// second; false for no moment or one the system's calendar cannot break down.
+bool BreakDown(const FILETIME* time, bool local, struct tm& parts, uint64_t& ticks, int64_t& restTicks) {
+    if (time == nullptr) return false;
+    ticks = TicksOf(*time);
+    if (ticks > LAST_TICKS) return false;
+    restTicks = int64_t(ticks % TICKS_PER_SECOND);
+    time_t seconds = time_t(int64_t(ticks / TICKS_PER_SECOND) - SECONDS_1601_TO_1970);
+    return (local ? ::localtime_r(&seconds, &parts) : ::gmtime_r(&seconds, &parts)) != nullptr;
 }
 
 }  // namespace
@@ -40,13 +44,10 @@ void GetSystemTimeAsFileTime(FILETIME* now) {
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
-    if (utc == nullptr || local == nullptr) return FALSE;
-    uint64_t ticks = TicksOf(*utc);
-    if (ticks > LAST_TICKS) return FALSE;
-    int64_t rest = 0;
-    time_t seconds = UnixSecondsOf(ticks, &rest);
     struct tm parts{};
-    if (::localtime_r(&seconds, &parts) == nullptr) return FALSE;
+    uint64_t ticks = 0;
+    int64_t rest = 0;
+    if (local == nullptr || !BreakDown(utc, true, parts, ticks, rest)) return FALSE;
     int64_t shifted = int64_t(ticks) + int64_t(parts.tm_gmtoff) * TICKS_PER_SECOND;
     if (shifted < 0 || uint64_t(shifted) > LAST_TICKS) return FALSE;
     SetTicks(*local, uint64_t(shifted));
@@ -54,13 +55,10 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
 }
 
 BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar) {
-    if (time == nullptr || calendar == nullptr) return FALSE;
-    uint64_t ticks = TicksOf(*time);
-    if (ticks > LAST_TICKS) return FALSE;
-    int64_t rest = 0;
-    time_t seconds = UnixSecondsOf(ticks, &rest);
     struct tm parts{};
-    if (::gmtime_r(&seconds, &parts) == nullptr) return FALSE;
+    uint64_t ticks = 0;
+    int64_t rest = 0;
+    if (calendar == nullptr || !BreakDown(time, false, parts, ticks, rest)) return FALSE;
     calendar->wYear = WORD(parts.tm_year + 1900);
     calendar->wMonth = WORD(parts.tm_mon + 1);
     calendar->wDayOfWeek = WORD(parts.tm_wday);

@@ -15,6 +15,7 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/dialog_records.h"
+#include "selection/list_view_cells.h"
 #include "selection/pocket_dialog.h"
 #include "selection/selection_dialog.h"
 #include "shell/main_dialog.h"
@@ -84,24 +85,6 @@ std::wstring ResultText(const HistoryRecord& record) {
 
 // ---- The list ----
 
-void InsertColumn(HWND list, int column, UINT headerText, int width) {
-    std::wstring header = LoadResString(headerText);
-    LVCOLUMNW info{};
-    info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    info.fmt = LVCFMT_LEFT;
-    info.cx = width;
-    info.pszText = const_cast<LPWSTR>(header.c_str());
-    info.iSubItem = column;
-    SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
-}
-
-void SetCell(HWND list, int row, int column, const std::wstring& text) {
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = const_cast<LPWSTR>(text.c_str());
-    SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&item));
-}
-
 void AddRow(HWND list, int row, const HistoryRecord& record) {
     std::wstring when = WhenText(record.when);
     LVITEMW item{};
@@ -109,12 +92,12 @@ void AddRow(HWND list, int row, const HistoryRecord& record) {
     item.iItem = row;
     item.pszText = const_cast<LPWSTR>(when.c_str());
     row = int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&item)));
-    SetCell(list, row, HISTORY_COLUMN_FROM, Widen(record.peer));
-    SetCell(list, row, HISTORY_COLUMN_FILES, std::to_wstring(record.files));
-    SetCell(list, row, HISTORY_COLUMN_SIZE, FormatSize(record.bytes));
-    SetCell(list, row, HISTORY_COLUMN_ITEMS, NameList(record.topLevelNames, record.storeFolder));
-    SetCell(list, row, HISTORY_COLUMN_REPLACED, ReplacedText(record));
-    SetCell(list, row, HISTORY_COLUMN_RESULT, ResultText(record));
+    SetListCell(list, row, HISTORY_COLUMN_FROM, Widen(record.peer));
+    SetListCell(list, row, HISTORY_COLUMN_FILES, std::to_wstring(record.files));
+    SetListCell(list, row, HISTORY_COLUMN_SIZE, FormatSize(record.bytes));
+    SetListCell(list, row, HISTORY_COLUMN_ITEMS, NameList(record.topLevelNames, record.storeFolder));
+    SetListCell(list, row, HISTORY_COLUMN_REPLACED, ReplacedText(record));
+    SetListCell(list, row, HISTORY_COLUMN_RESULT, ResultText(record));
 }
 
 // The rows, newest first, the first one chosen; the note says when there are none, or
@@ -140,33 +123,39 @@ void FillHistoryList(HWND dialog) {
 
 // ---- The window ----
 
+// The list takes the room above the button and the note, which span the width; without
+// a note, the note's line too.
+void LayOutHistoryDialog(HWND dialog, int width, int height) {
+    RECT button{};
+    GetWindowRect(GetDlgItem(dialog, IDC_OPEN_FOLDER), &button);
+    int lineHeight = button.bottom - button.top;
+    int buttonY = height - lineHeight - 2;
+    bool noted = GetWindowTextLengthW(GetDlgItem(dialog, IDC_HISTORY_NOTE)) > 0;
+    int noteY = noted ? buttonY - lineHeight - 2 : buttonY;
+    MoveWindow(GetDlgItem(dialog, IDC_OPEN_FOLDER), 2, buttonY, width - 4, lineHeight, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_HISTORY_NOTE), 2, noteY, width - 4, noted ? lineHeight : 0, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_HISTORY_LIST), 2, 2, width - 4, noteY - 4, FALSE);
+}
+
 BOOL SetUpHistoryDialog(HWND dialog) {
     if (!SetUpPocketDialog(dialog, IDR_OK_MENUBAR)) return FALSE;
     SetWindowTextW(dialog, LoadResString(IDS_HISTORY).c_str());
     SetDlgItemTextW(dialog, IDC_OPEN_FOLDER, LoadResString(IDS_OPEN_FOLDER).c_str());
     HWND list = GetDlgItem(dialog, IDC_HISTORY_LIST);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-    InsertColumn(list, HISTORY_COLUMN_WHEN, IDS_HISTORY_WHEN, 115);
-    InsertColumn(list, HISTORY_COLUMN_FROM, IDS_HISTORY_FROM, 95);
-    InsertColumn(list, HISTORY_COLUMN_FILES, IDS_HISTORY_FILES, 45);
-    InsertColumn(list, HISTORY_COLUMN_SIZE, IDS_HISTORY_SIZE, 70);
-    InsertColumn(list, HISTORY_COLUMN_ITEMS, IDS_HISTORY_ITEMS, 180);
-    InsertColumn(list, HISTORY_COLUMN_REPLACED, IDS_HISTORY_REPLACED, 120);
-    InsertColumn(list, HISTORY_COLUMN_RESULT, IDS_HISTORY_RESULT, 220);
+    InsertListColumn(list, HISTORY_COLUMN_WHEN, IDS_HISTORY_WHEN, 124);
+    InsertListColumn(list, HISTORY_COLUMN_FROM, IDS_HISTORY_FROM, 100);
+    InsertListColumn(list, HISTORY_COLUMN_FILES, IDS_HISTORY_FILES, 40);
+    InsertListColumn(list, HISTORY_COLUMN_SIZE, IDS_HISTORY_SIZE, 75);
+    InsertListColumn(list, HISTORY_COLUMN_ITEMS, IDS_HISTORY_ITEMS, 165);
+    InsertListColumn(list, HISTORY_COLUMN_REPLACED, IDS_HISTORY_REPLACED, 145);
+    InsertListColumn(list, HISTORY_COLUMN_RESULT, IDS_HISTORY_RESULT, 300);
     FillHistoryList(dialog);
+    // The size came with the full-screen set-up, before the note was known.
+    RECT client{};
+    GetClientRect(dialog, &client);
+    LayOutHistoryDialog(dialog, client.right - client.left, client.bottom - client.top);
     return TRUE;
-}
-
-// The list takes the room above the note and the button, which span the width.
-void LayOutHistoryDialog(HWND dialog, int width, int height) {
-    RECT button{};
-    GetWindowRect(GetDlgItem(dialog, IDC_OPEN_FOLDER), &button);
-    int lineHeight = button.bottom - button.top;
-    int buttonY = height - lineHeight - 2;
-    int noteY = buttonY - lineHeight - 2;
-    MoveWindow(GetDlgItem(dialog, IDC_OPEN_FOLDER), 2, buttonY, width - 4, lineHeight, FALSE);
-    MoveWindow(GetDlgItem(dialog, IDC_HISTORY_NOTE), 2, noteY, width - 4, lineHeight, FALSE);
-    MoveWindow(GetDlgItem(dialog, IDC_HISTORY_LIST), 2, 2, width - 4, noteY - 4, FALSE);
 }
 
 // The batch's first top-level item while it is there, shown in its folder; else the

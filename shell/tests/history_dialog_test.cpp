@@ -118,6 +118,13 @@ protected:
         return platform_testing::DialogEndCode(window, &code) || !IsWindowVisible(window);
     }
     static void Press(HWND window, int id) { SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    // How far below the list's bottom the next control (the note, or the button) starts.
+    static int GapUnderList(HWND window, int next) {
+        RECT list{}, below{};
+        GetWindowRect(GetDlgItem(window, IDC_HISTORY_LIST), &list);
+        GetWindowRect(GetDlgItem(window, next), &below);
+        return below.top - list.bottom;
+    }
     static std::wstring Note(HWND window) {
         WCHAR text[512] = {};
         GetDlgItemTextW(window, IDC_HISTORY_NOTE, text, 512);
@@ -149,6 +156,8 @@ TEST_F(HistoryDialogTest, ShowsTheBatchesNewestFirst) {
         EXPECT_STREQ(title, L"Received batches");
         ASSERT_EQ(Rows(window), 3);
         EXPECT_EQ(Note(window), L"");
+        int gap = GapUnderList(window, IDC_OPEN_FOLDER);
+        EXPECT_TRUE(gap >= 0 && gap <= 8) << "without a note the list reaches down to the button: " << gap;
         struct Row {
             int row;
             std::vector<std::wstring> cells;  // in column order
@@ -200,6 +209,9 @@ TEST_F(HistoryDialogTest, SaysWhenThereIsNothingOrPartCouldNotBeRead) {
     OpenHistory([&](HWND window) {
         EXPECT_EQ(Rows(window), 0);
         EXPECT_EQ(Note(window), L"No batch has been received yet.");
+        int gap = GapUnderList(window, IDC_HISTORY_NOTE);
+        EXPECT_TRUE(gap >= 0 && gap <= 8) << "the note comes under the list: " << gap;
+        EXPECT_GT(GapUnderList(window, IDC_OPEN_FOLDER), 8) << "and the button under the note";
         Press(window, IDC_OPEN_FOLDER);
     });
     EXPECT_EQ(BoxRecorder::Instance().BoxesWithText(L"Choose a batch in the list first.").size(), 1u);
