@@ -78,6 +78,10 @@ CommandLine ParseCommand(const std::vector<std::string>& arguments, CommandKind 
             continue;
         }
         if (IsHelp(argument)) return OfKind(COMMAND_HELP);
+        if (argument == "--verbose") {
+            line.verbose = true;
+            continue;
+        }
         CommandLine error;
         if (TakeValueOption(arguments, i, option.name, option.maxBytes, line.*option.given, line.*option.value,
                             error)) {
@@ -117,11 +121,20 @@ CommandLine ParseTopLevel(const std::vector<std::string>& arguments) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.size() > COMMAND_MAX_ARGUMENTS) return Failed(USAGE_TOO_MANY_ARGUMENTS, "");
     if (arguments.empty()) return OfKind(COMMAND_WINDOW);
-    if (arguments[0] == "send")
-        return ParseCommand(arguments, COMMAND_SEND,
-                            {"--to", RECIPIENT_MAX_BYTES, &CommandLine::toGiven, &CommandLine::to}, true);
-    if (arguments[0] == "receive")
-        return ParseCommand(arguments, COMMAND_RECEIVE,
-                            {"--store", STORE_MAX_BYTES, &CommandLine::storeGiven, &CommandLine::store}, false);
+    // "--verbose send ..." is "send --verbose ...".
+    size_t first = 0;
+    while (first < arguments.size() && arguments[first] == "--verbose") ++first;
+    const std::string command = first < arguments.size() ? arguments[first] : std::string();
+    if (command == "send" || command == "receive") {
+        std::vector<std::string> rest(arguments.begin() + std::ptrdiff_t(first), arguments.end());
+        CommandLine line =
+            command == "send"
+                ? ParseCommand(rest, COMMAND_SEND,
+                               {"--to", RECIPIENT_MAX_BYTES, &CommandLine::toGiven, &CommandLine::to}, true)
+                : ParseCommand(rest, COMMAND_RECEIVE,
+                               {"--store", STORE_MAX_BYTES, &CommandLine::storeGiven, &CommandLine::store}, false);
+        line.verbose = line.verbose || first > 0;
+        return line;
+    }
     return ParseTopLevel(arguments);
 }

@@ -47,6 +47,7 @@ struct CommandLine {
     std::string store;  // --store's value; empty when not given
     bool storeGiven = false;
     std::vector<std::string> paths;  // send's paths, in order
+    bool verbose = false;            // --verbose, before the command or among its options
     UsageError error = USAGE_NONE;
     std::string errorArgument;  // the argument the error names
 };

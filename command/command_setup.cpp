@@ -13,10 +13,9 @@
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 
-bool PrepareEngine() {
+bool PrepareEngine(bool verbose) {
     CatchEndSignals();
-    // receive answers discovery: its diagnostic lines only with PELICAN_VERBOSE=1.
-    SetVerbose(VerboseByEnvironment());
+    SetVerbose(verbose || VerboseByEnvironment());
     appState.instance = &programResources;
     std::srand(GetTickCount());
     appState.runId = RandomInRange(1, 10000000);

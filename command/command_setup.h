@@ -10,7 +10,9 @@
 // Takes the end signals (SIGTERM, SIGINT, SIGHUP: from here on they only stop), loads
 // texts from the program's table, draws the run's id (discovery knows its own datagrams
 // by it) and starts networking; false, having said why, when networking cannot start.
-bool PrepareEngine();
+// Discovery's diagnostic lines go to standard output when verbose (--verbose) or
+// PELICAN_VERBOSE=1.
+bool PrepareEngine(bool verbose);
 // The setting's text, UTF-8 and without surrounding spaces; empty when it is not set.
 std::string SavedSetting(const Setting& setting);
 // Writes "pelican-courier: " text to standard error.

@@ -23,8 +23,8 @@ long long Bytes(const BatchReport& report) { return static_cast<long long>(repor
 
 std::wstring HelpText() {
     std::wstring help;
-    for (UINT id :
-         {IDS_CLI_HELP_USAGE, IDS_CLI_HELP_WINDOW, IDS_CLI_HELP_COMMANDS, IDS_CLI_HELP_OPTIONS, IDS_CLI_HELP_EXIT})
+    for (UINT id : {IDS_CLI_HELP_USAGE, IDS_CLI_HELP_WINDOW, IDS_CLI_HELP_COMMANDS, IDS_CLI_HELP_OPTIONS,
+                    IDS_CLI_HELP_VERBOSE, IDS_CLI_HELP_EXIT})
         help += LoadResString(id);
     return help;
 }

@@ -38,7 +38,7 @@ int RunReceive(const CommandLine& line) {
         case RECEIVER_ROLE_SERVICE: SayError(LoadResString(IDS_CLI_SERVICE_RECEIVES)); return EXIT_SHORT;
     }
 
-    if (!PrepareEngine()) return EXIT_SHORT;
+    if (!PrepareEngine(line.verbose)) return EXIT_SHORT;
     TerminalFaceSettings settings;
     settings.store = store;
     std::wstring own;

@@ -46,7 +46,7 @@ int RunSend(const CommandLine& line) {
         SayError(LoadResString(IDS_CLI_NO_RECIPIENT));
         return EXIT_NO_BATCH;
     }
-    if (!PrepareEngine()) return EXIT_NO_BATCH;
+    if (!PrepareEngine(line.verbose)) return EXIT_NO_BATCH;
     TerminalFaceSettings settings;
     settings.recipient = recipient;
     TerminalFace* face = InstallTerminalFace(settings, true);

@@ -21,6 +21,7 @@
 #include "platform/testing.h"
 
 #include "platform/ui_internal.h"
+#include "platform/ui_single_instance.h"
 
 namespace ui {
 

@@ -231,20 +231,6 @@ const char* PictureFormatOf(const unsigned char* bytes, size_t size);
 // hold none.
 QImage DecodePicture(const unsigned char* bytes, size_t size);
 
-// ---- Single instance ----
-
-// Starts answering FindWindowW of other instances for this main window.
-void StartInstanceServer(Window& dialog, const std::wstring& caption);
-std::string InstanceServerName(const std::wstring& caption);
-void RaiseWindow(Window& dialog);
-// A handle standing for another instance's main window with that caption, or null.
-HWND FindOtherInstance(const std::wstring& caption);
-// Asks the other instance to raise its window; returns without waiting for it.
-BOOL RaiseOtherInstance(const Window& remote);
-// Hands WM_COPYDATA's bytes to the other instance's window and waits a while for its
-// handler's result (0 without one).
-LRESULT CopyDataToOtherInstance(const Window& remote, const COPYDATASTRUCT& data);
-
 // ---- Texts ----
 
 QString ToQString(LPCWSTR text);

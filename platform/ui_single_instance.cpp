@@ -25,7 +25,7 @@
 
 #include "platform/internal_runtime_directory.h"
 #include "platform/testing.h"
-#include "platform/ui_internal.h"
+#include "platform/ui_single_instance.h"
 
 namespace ui {
 

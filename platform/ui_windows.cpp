@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include "platform/ui_internal.h"
+#include "platform/ui_single_instance.h"
 
 namespace ui {
 

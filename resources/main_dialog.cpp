@@ -48,9 +48,10 @@ const MenuItemTemplate commandMenuItems[] = {
     {IDM_STOP, L"Stop"},
     {IDM_REQUEST_IP, L"Request IP"},
     {IDM_CHOOSE_DIRECTORY, L"Select directory"},
+    {IDM_ABOUT, L"About"},
+    // The desktop's commands, after the six.
     {IDM_HISTORY, L"Received batches"},
     {IDM_PAUSE_RECEIVING, L"Pause receiving"},
-    {IDM_ABOUT, L"About"},
 };
 
 // The first entry stands for the "Exit" soft key, which is a plain button and drops

@@ -165,6 +165,7 @@
 #define IDS_CLI_FILE_SENT_PART 349
 #define IDS_CLI_ONE_FILE 350
 #define IDS_CLI_FILES 351
+#define IDS_CLI_HELP_VERBOSE 352
 // Why a connection or the listener failed, shared by the window (a line under the error
 // box's text) and the command line (its message, first letter lowered, no full stop).
 #define IDS_NET_NO_SOCKET 430

@@ -72,6 +72,7 @@ const StringTemplate stringTable[] = {
     {IDS_CLI_HELP_OPTIONS,
      L"  --to ADDRESS  the recipient (default: the saved one)\n  --store DIR   the store folder (default: the saved "
      L"one)\n"},
+    {IDS_CLI_HELP_VERBOSE, L"  --verbose     discovery's diagnostic lines on standard output (or PELICAN_VERBOSE=1)\n"},
     {IDS_CLI_HELP_EXIT,
      L"\nExit status: 0 all sent; 1 the batch ended short once connected,\nor receive could not start; 2 no connection "
      L"was made, or a usage error\n"},

@@ -359,8 +359,17 @@ CloseOutcome AwaitReceiverClose(SOCKET s) {
     char dropped[512];
     for (;;) {
         int pending = PendingSendBytes(s);
-        // Broke with bytes on their way, or Stop closed it.
-        if (pending == SOCKET_ERROR) return BrokenBy(WSAGetLastError());
+        if (pending == SOCKET_ERROR) {
+            // Ended with no error of its own (WSAENOTCONN): a reset always leaves one,
+            // and nothing here takes it before this look (a failed send ends the batch
+            // before the wait). The system's count can then still show bytes outstanding
+            // though the receiver took every one and closed in order (seen on loopback
+            // under load): the receive below tells how it ended. Otherwise it broke with
+            // bytes on their way, or Stop closed it.
+            int error = WSAGetLastError();
+            if (error != WSAENOTCONN) return BrokenBy(error);
+            pending = 0;
+        }
         if (pending > 0) start = GetTickCount();
         DWORD waited = GetTickCount() - start;
         if (waited >= limit) return CLOSE_NEVER;

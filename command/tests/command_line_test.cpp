@@ -14,6 +14,7 @@ struct ParseCase {
     std::string to = "";
     std::string store = "";
     std::vector<std::string> paths = {};
+    bool verbose = false;
 };
 
 TEST(CommandLine, ParsesEveryCommandAndOption) {
@@ -72,8 +73,20 @@ TEST(CommandLine, ParsesEveryCommandAndOption) {
          USAGE_UNKNOWN_OPTION,
          "--store"},
         {"send --tofu is no --to", {"send", "--tofu", "a"}, COMMAND_USAGE_ERROR, USAGE_UNKNOWN_OPTION, "--tofu"},
+        {"send --verbose", {"send", "--verbose", "a"}, COMMAND_SEND, USAGE_NONE, "", "", "", {"a"}, true},
+        {"--verbose before send", {"--verbose", "send", "a"}, COMMAND_SEND, USAGE_NONE, "", "", "", {"a"}, true},
+        {"send -- --verbose is a path",
+         {"send", "--", "--verbose"},
+         COMMAND_SEND,
+         USAGE_NONE,
+         "",
+         "",
+         "",
+         {"--verbose"}},
         // receive.
         {"receive", {"receive"}, COMMAND_RECEIVE},
+        {"receive --verbose", {"receive", "--verbose"}, COMMAND_RECEIVE, USAGE_NONE, "", "", "", {}, true},
+        {"--verbose before receive", {"--verbose", "receive"}, COMMAND_RECEIVE, USAGE_NONE, "", "", "", {}, true},
         {"receive --store", {"receive", "--store", "/srv/in"}, COMMAND_RECEIVE, USAGE_NONE, "", "", "/srv/in"},
         {"receive --store=", {"receive", "--store=/srv/in"}, COMMAND_RECEIVE, USAGE_NONE, "", "", "/srv/in"},
         {"receive --store a dash name", {"receive", "--store", "-in"}, COMMAND_RECEIVE, USAGE_NONE, "", "", "-in"},
@@ -107,6 +120,7 @@ TEST(CommandLine, ParsesEveryCommandAndOption) {
         EXPECT_EQ(line.store, c.store) << c.name;
         EXPECT_EQ(line.storeGiven, !c.store.empty()) << c.name;
         EXPECT_EQ(line.paths, c.paths) << c.name;
+        EXPECT_EQ(line.verbose, c.verbose) << c.name;
     }
 }
 

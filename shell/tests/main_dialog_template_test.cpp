@@ -47,7 +47,7 @@ TEST(MainDialogTemplate, TheRequestButtonShowsItsPictureAndTheBannerReportsTaps)
     }
 }
 
-TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheSixCommands) {
+TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheSixCommandsThenTheDesktops) {
     const MenuBarTemplate* bar = FindMenuBarTemplate(&programResources, IDR_MAIN_MENUBAR);
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->buttonCount, 2);
@@ -65,5 +65,5 @@ TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheSixCommands) {
     std::vector<WORD> commands;
     for (int i = 0; i < popup.itemCount; ++i) commands.push_back(popup.items[i].command);
     EXPECT_EQ(commands, (std::vector<WORD>{IDM_CHOOSE_FILES, IDM_SEND, IDM_STOP, IDM_REQUEST_IP, IDM_CHOOSE_DIRECTORY,
-                                           IDM_ABOUT}));
+                                           IDM_ABOUT, IDM_HISTORY, IDM_PAUSE_RECEIVING}));
 }
