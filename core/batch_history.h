@@ -12,9 +12,9 @@
 // once for each, in stream order), replaced-name (a file replaced, once for each) and
 // result (the status line's text). when and end must be there; a key the reader does
 // not know is passed over, so that a later format may add fields. In a value, "\" is
-// written "\\", and a control byte (tab and line end among them) or a byte that is not
-// part of valid UTF-8 is written "\xHH"; every other byte stands for itself. So any
-// name (a newline, a tab, bytes that are not UTF-8) comes back as its bytes were.
+// written "\\", and a control byte (tab and line end among them) or a byte of no valid
+// UTF-8 sequence is written "\xHH"; every other byte stands for itself. So any name (a
+// newline, a tab, bytes that are not UTF-8) comes back as its bytes were.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 //
 // The file is only ever replaced whole: a new one is written beside it under a temporary
 // name and renamed over it, so a reader (another thread, the next start) finds the old
-// history or the new one, never a part. A file that could not be read whole is never
+// history or the new one, never half of one. A file that could not be read whole is never
 // written over: before the next batch is added it is renamed to history.damaged (the
 // previous such file goes), and the new file holds the records that could be read and
 // the new one.

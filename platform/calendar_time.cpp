@@ -22,15 +22,15 @@ void SetTicks(FILETIME& time, uint64_t ticks) {
     time.dwHighDateTime = DWORD(ticks >> 32);
 }
 
-// The moment's calendar parts, in UTC or in the local zone, and its ticks past the whole
+// The moment's calendar fields, in UTC or in the local zone, and its ticks past the whole
 // second; false for no moment or one the system's calendar cannot break down.
-bool BreakDown(const FILETIME* time, bool local, struct tm& parts, uint64_t& ticks, int64_t& restTicks) {
+bool BreakDown(const FILETIME* time, bool local, struct tm& fields, uint64_t& ticks, int64_t& restTicks) {
     if (time == nullptr) return false;
     ticks = TicksOf(*time);
     if (ticks > LAST_TICKS) return false;
     restTicks = int64_t(ticks % TICKS_PER_SECOND);
     time_t seconds = time_t(int64_t(ticks / TICKS_PER_SECOND) - SECONDS_1601_TO_1970);
-    return (local ? ::localtime_r(&seconds, &parts) : ::gmtime_r(&seconds, &parts)) != nullptr;
+    return (local ? ::localtime_r(&seconds, &fields) : ::gmtime_r(&seconds, &fields)) != nullptr;
 }
 
 }  // namespace
@@ -44,28 +44,28 @@ void GetSystemTimeAsFileTime(FILETIME* now) {
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
-    struct tm parts{};
+    struct tm fields{};
     uint64_t ticks = 0;
     int64_t rest = 0;
-    if (local == nullptr || !BreakDown(utc, true, parts, ticks, rest)) return FALSE;
-    int64_t shifted = int64_t(ticks) + int64_t(parts.tm_gmtoff) * TICKS_PER_SECOND;
+    if (local == nullptr || !BreakDown(utc, true, fields, ticks, rest)) return FALSE;
+    int64_t shifted = int64_t(ticks) + int64_t(fields.tm_gmtoff) * TICKS_PER_SECOND;
     if (shifted < 0 || uint64_t(shifted) > LAST_TICKS) return FALSE;
     SetTicks(*local, uint64_t(shifted));
     return TRUE;
 }
 
 BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar) {
-    struct tm parts{};
+    struct tm fields{};
     uint64_t ticks = 0;
     int64_t rest = 0;
-    if (calendar == nullptr || !BreakDown(time, false, parts, ticks, rest)) return FALSE;
-    calendar->wYear = WORD(parts.tm_year + 1900);
-    calendar->wMonth = WORD(parts.tm_mon + 1);
-    calendar->wDayOfWeek = WORD(parts.tm_wday);
-    calendar->wDay = WORD(parts.tm_mday);
-    calendar->wHour = WORD(parts.tm_hour);
-    calendar->wMinute = WORD(parts.tm_min);
-    calendar->wSecond = WORD(parts.tm_sec);
+    if (calendar == nullptr || !BreakDown(time, false, fields, ticks, rest)) return FALSE;
+    calendar->wYear = WORD(fields.tm_year + 1900);
+    calendar->wMonth = WORD(fields.tm_mon + 1);
+    calendar->wDayOfWeek = WORD(fields.tm_wday);
+    calendar->wDay = WORD(fields.tm_mday);
+    calendar->wHour = WORD(fields.tm_hour);
+    calendar->wMinute = WORD(fields.tm_min);
+    calendar->wSecond = WORD(fields.tm_sec);
     calendar->wMilliseconds = WORD(rest / 10'000);
     return TRUE;
 }

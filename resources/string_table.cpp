@@ -146,7 +146,7 @@ const StringTemplate stringTable[] = {
     {IDS_HISTORY_RESULT, L"Result"},
     {IDS_OPEN_FOLDER, L"Open folder"},
     {IDS_HISTORY_EMPTY, L"No batch has been received yet."},
-    {IDS_HISTORY_DAMAGED, L"Part of the history could not be read; the file will be kept as %ls."},
+    {IDS_HISTORY_DAMAGED, L"Some of the history could not be read; the file will be kept as %ls."},
     {IDS_HISTORY_CHOOSE_BATCH, L"Choose a batch in the list first."},
     {IDS_HISTORY_NOT_SHOWN, L"The folder could not be shown: %ls"},
     {IDS_HISTORY_END_WHOLE, L"Received whole"},

@@ -219,7 +219,7 @@ TEST_F(HistoryDialogTest, SaysWhenThereIsNothingOrPartCouldNotBeRead) {
     WriteHistory(FormatHistory({Batch("10.0.0.7", 0)}) + "a line of something else\n");
     OpenHistory([&](HWND window) {
         EXPECT_EQ(Rows(window), 1);
-        EXPECT_EQ(Note(window), L"Part of the history could not be read; the file will be kept as " +
+        EXPECT_EQ(Note(window), L"Some of the history could not be read; the file will be kept as " +
                                     fs::path(DamagedHistoryFilePath()).wstring() + L".");
     });
 }
