@@ -38,8 +38,8 @@ std::wstring WhenText(int64_t when) {
     SYSTEMTIME calendar{};
     if (when < 0 || !FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &calendar))
         return std::wstring();
-    return FormatText(L"%04u-%02u-%02u %02u:%02u", calendar.wYear, calendar.wMonth, calendar.wDay, calendar.wHour,
-                      calendar.wMinute);
+    return FormatText(L"%04u-%02u-%02u %02u:%02u", unsigned(calendar.wYear), unsigned(calendar.wMonth),
+                      unsigned(calendar.wDay), unsigned(calendar.wHour), unsigned(calendar.wMinute));
 }
 
 // A stored path as the user knows it: below the store folder (a folder with its final
