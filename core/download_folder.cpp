@@ -4,33 +4,10 @@
 
 #include "core/text_helpers.h"
 #include "core/user_dirs.h"
+#include "core/user_files.h"
 #include "platform/winbase.h"
 
 namespace {
-
-// The variable's value; empty when unset.
-std::string Environment(const char* name) {
-    char small[256];
-    DWORD length = GetEnvironmentVariableA(name, small, sizeof small);
-    if (length < sizeof small) return std::string(small, length);
-    std::string value(length, '\0');
-    DWORD read = GetEnvironmentVariableA(name, value.data(), length);
-    value.resize(read < length ? read : 0);
-    return value;
-}
-
-// The file's bytes, at most limit + 1 of them (so that a larger file shows as one);
-// empty when it cannot be opened.
-std::string ReadCapped(const std::string& path, size_t limit) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes(limit + 1, '\0');
-    DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr)) read = 0;
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
 
 bool IsFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesW(Widen(path).c_str());
@@ -40,12 +17,12 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 std::string DownloadFolder() {
-    std::string home = Environment("HOME");
+    std::string home = EnvironmentValue("HOME");
     if (home.empty() || home.front() != '/') return std::string();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    std::string config = Environment("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/') config = home + "/.config";
-    std::string named = DownloadDirFromUserDirs(ReadCapped(config + "/user-dirs.dirs", USER_DIRS_MAX_BYTES), home);
+    std::string userDirs;
+    ReadSmallFile(XdgFolder("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs", USER_DIRS_MAX_BYTES, userDirs);
+    std::string named = DownloadDirFromUserDirs(userDirs, home);
     if (!named.empty()) return named;
     return (home == "/" ? std::string() : home) + "/Downloads";
 }

@@ -19,6 +19,31 @@ HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR
 // Milliseconds of the steady clock, 32 bits, wrapping.
 DWORD GetTickCount();
 
+// The calendar. A FILETIME counts 100-nanosecond intervals since 1601-01-01 00:00 UTC;
+// a SYSTEMTIME is the same moment as a date and a time of day (wDayOfWeek 0 is Sunday).
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+// Now, in UTC, from the system's wall clock (which the user or the network may set back).
+void GetSystemTimeAsFileTime(FILETIME* now);
+// The UTC moment as it reads on this machine's clock in its time zone (TZ, else the
+// system's), with the offset that held at that moment. FALSE where the result would
+// fall before 1601 or after 30828-09-14, the last moment a FILETIME holds.
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
+// The moment as a date and time of day, without any time-zone change.
+BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar);
+
 struct CRITICAL_SECTION {
     void* lock;
 };
@@ -42,10 +67,6 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR input, int inputLeng
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
 struct WIN32_FILE_ATTRIBUTE_DATA {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;

@@ -149,5 +149,23 @@ const StringTemplate stringTable[] = {
     // Paths given on the command line, or by a second start, that the selection refused.
     {IDS_START_PATH_NOT_FOUND, L"Not selected, not found: %ls"},
     {IDS_START_PATH_TOO_LONG, L"Not selected, path longer than %d bytes: %ls"},
+    // The received batches' window: its columns, its button, its notes and its errors.
+    {IDS_HISTORY_WHEN, L"When"},
+    {IDS_HISTORY_FROM, L"From"},
+    {IDS_HISTORY_FILES, L"Files"},
+    {IDS_HISTORY_SIZE, L"Size"},
+    {IDS_HISTORY_ITEMS, L"Items"},
+    {IDS_HISTORY_REPLACED, L"Replaced"},
+    {IDS_HISTORY_RESULT, L"Result"},
+    {IDS_OPEN_FOLDER, L"Open folder"},
+    {IDS_HISTORY_EMPTY, L"No batch has been received yet."},
+    {IDS_HISTORY_DAMAGED, L"Some of the history could not be read; the file will be kept as %ls."},
+    {IDS_HISTORY_CHOOSE_BATCH, L"Choose a batch in the list first."},
+    {IDS_HISTORY_NOT_SHOWN, L"The folder could not be shown: %ls"},
+    {IDS_HISTORY_END_WHOLE, L"Received whole"},
+    {IDS_HISTORY_END_SHORT, L"Not all received"},
+    {IDS_HISTORY_END_REFUSED, L"Refused"},
+    // The files replaced: their count, then the first names.
+    {IDS_HISTORY_REPLACED_NAMES, L"%lld: %ls"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

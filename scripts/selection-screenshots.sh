@@ -9,20 +9,22 @@
 # directories. Needs root (or sudo) for the namespace.
 #
 # PELICAN_BUILD_DIR chooses the build directory (default: build),
-# SCREEN the screen size (default: 480x640).
+# SCREEN the screen size (default: 480x640), PELICAN_SCREENSHOT_TEST another test program
+# that takes its pictures the same way (scripts/history-screenshot.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
 build=${PELICAN_BUILD_DIR:-build}
 screen=${SCREEN:-480x640}
+test=${PELICAN_SCREENSHOT_TEST:-selection_selection_screenshots_test}
 
 . scripts/lib/screen.sh
 screen_init
 command -v xauth >/dev/null || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends xauth
-cmake --build "$build" --target selection_selection_screenshots_test >/dev/null 2>&1 || {
+cmake --build "$build" --target "$test" >/dev/null 2>&1 || {
   scripts/build.sh "$build" >/dev/null
 }
-driver=$(realpath "$build/selection_selection_screenshots_test")
+driver=$(realpath "$build/$test")
 
 ns=pelican-selection-shots-$$
 # Not under /tmp, which the driver gets a private one of.

@@ -15,6 +15,7 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/dialog_records.h"
+#include "selection/list_view_cells.h"
 #include "selection/file_browser.h"
 #include "selection/pocket_dialog.h"
 
@@ -36,24 +37,6 @@ struct SelectionDialog {
 // ordinary character of a name here).
 std::string DirectoryPartOf(const std::string& path) { return path.substr(0, path.size() - FileNameOf(path).size()); }
 
-void SetRowText(HWND list, int row, int column, const std::wstring& text) {
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = const_cast<LPWSTR>(text.c_str());
-    SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&item));
-}
-
-void InsertColumn(HWND list, int column, UINT headerText, int width) {
-    std::wstring header = LoadResString(headerText);
-    LVCOLUMNW info{};
-    info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    info.fmt = LVCFMT_LEFT;
-    info.cx = width;
-    info.pszText = const_cast<LPWSTR>(header.c_str());
-    info.iSubItem = column;
-    SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
-}
-
 BOOL SetUpSelectionDialog(HWND dialog) {
     if (!SetUpPocketDialog(dialog, IDR_OK_MENUBAR)) return FALSE;
     SetDlgItemTextW(dialog, IDC_DELETE, LoadResString(IDS_DELETE).c_str());
@@ -61,9 +44,9 @@ BOOL SetUpSelectionDialog(HWND dialog) {
 
     HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-    InsertColumn(list, COLUMN_NAME, IDS_NAME, 135);
-    InsertColumn(list, COLUMN_SIZE, IDS_SIZE, 70);
-    InsertColumn(list, COLUMN_PATH, IDS_PATH, 200);
+    InsertListColumn(list, COLUMN_NAME, IDS_NAME, 135);
+    InsertListColumn(list, COLUMN_SIZE, IDS_SIZE, 70);
+    InsertListColumn(list, COLUMN_PATH, IDS_PATH, 200);
     FillSelectionList(dialog);
     return TRUE;
 }
@@ -183,8 +166,8 @@ void FillSelectionList(HWND dialog) {
         rowPaths.insert(rowPaths.begin() + row, path);
 
         int64_t size = FileSizeOf(path);
-        if (size >= 0) SetRowText(list, row, COLUMN_SIZE, FormatSize(size));
-        SetRowText(list, row, COLUMN_PATH, Widen(DirectoryPartOf(path)));
+        if (size >= 0) SetListCell(list, row, COLUMN_SIZE, FormatSize(size));
+        SetListCell(list, row, COLUMN_PATH, Widen(DirectoryPartOf(path)));
     }
 
     HIMAGELIST previous = HIMAGELIST(SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(icons)));

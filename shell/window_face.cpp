@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/download_folder.h"
 #include "core/progress_figures.h"
+#include "core/history_store.h"
 #include "core/reason_texts.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
@@ -92,12 +93,14 @@ public:
         return RunAnalysis(MainWindow(), std::move(paths), whole);
     }
 
-    // A batch that made no connection ends in the "Error!" box: its text, and under it
-    // why in words. Once the box is dismissed, the status line and the bar are back at
-    // rest, unless a receive has taken them meanwhile. Every other end has shown its
-    // status line already.
+    // A received batch goes into the history, on the receiver's thread: the file is
+    // small, and the user-interface thread never waits for it. A batch that made no
+    // connection ends in the "Error!" box: its text, and under it why in words. Once the
+    // box is dismissed, the status line and the bar are back at rest, unless a receive
+    // has taken them meanwhile. Every other end has shown its status line already.
     void BatchEnded(const BatchReport& report) override {
         EndProgress();
+        if (!report.sent) AddToHistory(report);
         if (!report.sent || report.end != BATCH_NOT_CONNECTED || report.text.empty()) return;
         ::ShowError(WithReason(report.text, NotConnectedReason(report, REASON_SENTENCE)));
         if (appState.receiving.load()) return;
