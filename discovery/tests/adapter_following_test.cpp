@@ -4,9 +4,7 @@
 // end of a veth pair in the test's namespace; the far end is a peer in a network
 // namespace of its own, speaking with the test's own bytes. Each step waits for what
 // it changed with a generous bound, never for a time.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <memory>
@@ -30,18 +28,6 @@ namespace {
 
 const char* const NEAR = "pcfola";
 const char* const PEER_ADDRESS = "10.79.0.2";
-
-// Runs fn on a thread inside the named network namespace and gives its result.
-template <typename F>
-auto InNamespace(const std::string& name, F fn) -> decltype(fn()) {
-    decltype(fn()) result{};
-    std::thread([&] {
-        int fd = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && setns(fd, CLONE_NEWNET) == 0) result = fn();
-        if (fd >= 0) close(fd);
-    }).join();
-    return result;
-}
 
 // The discovery socket on the interface of that name, INVALID_SOCKET for none; its
 // address goes to *address.
