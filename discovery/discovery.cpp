@@ -199,8 +199,10 @@ void MatchSocketsToList(const IP_ADAPTER_INFO* list) {
 // The socket for datagrams sent to this machine rather than to the group: port 2904 on
 // any address, sharing the port with the group sockets (SO_REUSEADDR on both). With
 // IP_MULTICAST_ALL off and no membership it hears no group datagram, so a group datagram
-// is never read twice. Its receiver reads as the group sockets' do. Holds discoveryLock.
+// is never read twice. Its receiver reads as the group sockets' do. A start without a
+// stop before it keeps the one it has. Holds discoveryLock.
 void OpenUnicastSocket() {
+    if (appState.unicastSocket != INVALID_SOCKET) return;
     SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
     if (s == INVALID_SOCKET) {
         PrintSetUpError("Socket error (%d) on %s", "0.0.0.0");
