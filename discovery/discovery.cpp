@@ -154,8 +154,9 @@ void CloseAdapterSocket(size_t i) {
 }
 
 // The adapters that get a socket: every interface that is up (with a carrier) and whose
-// first address is usable, once (a list that names one interface twice gives it one),
-// with that address. An interface that is down cannot send; when it comes up, the
+// first address is usable, with that address, once per interface (two interfaces that
+// share an address each get their own; a list that names one interface twice gives it
+// one). An interface that is down cannot send; when it comes up, the
 // follower opens its socket.
 struct WantedSocket {
     DWORD index;
