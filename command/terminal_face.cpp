@@ -8,7 +8,8 @@
 #include "discovery/discovery.h"
 #include "selection/path_walk.h"
 
-TerminalFace::TerminalFace(TerminalFaceSettings settings) : settings_(std::move(settings)) {}
+TerminalFace::TerminalFace(TerminalFaceSettings settings)
+    : settings_(std::move(settings)), ownAddress_(settings_.ownAddress) {}
 
 std::string TerminalFace::Recipient() { return settings_.recipient; }
 bool TerminalFace::RecipientEmpty() { return settings_.recipient.empty(); }
@@ -16,7 +17,16 @@ bool TerminalFace::RecipientEmpty() { return settings_.recipient.empty(); }
 void TerminalFace::OfferRecipient(const std::string&, bool) {}
 std::string TerminalFace::StorePath() { return settings_.store; }
 
-std::string TerminalFace::OwnAddress() { return settings_.ownAddress; }
+std::string TerminalFace::OwnAddress() {
+    std::lock_guard<std::mutex> held(lock_);
+    return ownAddress_;
+}
+
+// Nothing is written: the address only goes into the answers from now on.
+void TerminalFace::ShowOwnAddress(const std::string& address) {
+    std::lock_guard<std::mutex> held(lock_);
+    ownAddress_ = address;
+}
 
 // The progress line says what the window's status line and bar say.
 void TerminalFace::ShowStatus(const std::wstring&) {}

@@ -14,8 +14,9 @@
 struct TerminalFaceSettings {
     std::string recipient;  // --to, or the saved recipient
     std::string store;      // --store, or the saved store path
-    // This machine's address as announced to peers, taken once at the start as the
-    // window's own-address box is: every answer to discovery names it.
+    // This machine's address as announced to peers, taken at the start as the window's
+    // own-address box is (and again when the adapters change): every answer to
+    // discovery names it.
     std::string ownAddress;
     bool progressLine = false;  // redraw a progress line on standard error (a terminal)
     bool fileLines = false;     // a line a sent file on standard error (no terminal)
@@ -35,6 +36,7 @@ public:
     void OfferRecipient(const std::string& address, bool replace) override;
     std::string StorePath() override;
     std::string OwnAddress() override;
+    void ShowOwnAddress(const std::string& address) override;
     void ShowStatus(const std::wstring& text) override;
     void ShowPercent(int percent) override;
     void ShowProgress(const TransferProgress& progress) override;
@@ -55,6 +57,7 @@ private:
 
     std::mutex lock_;
     const TerminalFaceSettings settings_;
+    std::string ownAddress_;  // settings_.ownAddress, then what the adapter follower found
     bool progressDrawn_ = false;
     DWORD lastDraw_ = 0;
     bool ended_ = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,17 @@ struct AppState {
     // The interface index of each discovery socket, beside discoverySockets: the
     // membership and the sending interface are chosen by it, not by the address.
     std::vector<DWORD> discoveryInterfaces;
+    // Discovery's sockets change after the start as adapters come and go
+    // (discovery/adapter_following.h): the four lists above and unicastSocket are read
+    // and written only under this lock. Whoever holds it never waits for the
+    // user-interface thread.
+    std::mutex discoveryLock;
+    // The socket that hears datagrams sent to one of this machine's own addresses (port
+    // 2904 on any address), which the group sockets never hear; INVALID_SOCKET when none.
+    SOCKET unicastSocket = INVALID_SOCKET;
+    // Counted up by each StartDiscovery and StopDiscovery, under discoveryLock: the
+    // adapter follower of an earlier start sees it moved on and ends.
+    uint32_t discoveryGeneration = 0;
 };
 
 extern AppState appState;

@@ -101,6 +101,11 @@ public:
     virtual std::string UnchosenStorePath() { return std::string(); }
     // This machine's address as it is announced to peers; may be empty.
     virtual std::string OwnAddress() = 0;
+    // The own address has changed since the start (an adapter came, went or changed its
+    // address): OwnAddress gives address from now on; empty when there is none. Called
+    // from discovery's adapter follower, which holds a lock meanwhile: it must not wait
+    // for the user-interface thread (a window posts the text).
+    virtual void ShowOwnAddress(const std::string& address) { (void)address; }
 
     // The status line.
     virtual void ShowStatus(const std::wstring& text) = 0;

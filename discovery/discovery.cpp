@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/face.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
+#include "discovery/adapter_following.h"
 #include "discovery/adapter_list.h"
 #include "discovery/answer_pool.h"
 #include "discovery/datagram.h"
@@ -117,44 +119,131 @@ void ActOnDatagram(const DiscoveryReading& reading, in_addr from) {
     if (!appState.sendOnly) QueueAnswer(from);
 }
 
-}  // namespace
+// One adapter's socket, set up and entered into the lists with a receiver of its own;
+// false after printing why not.
+bool OpenAdapterSocket(const char* address, DWORD index) {
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET) {
+        PrintSetUpError("Socket error (%d) on %s", address);
+        return false;
+    }
+    if (!SetUpSocket(s, address, index)) {
+        closesocket(s);
+        return false;
+    }
+    appState.discoverySockets.push_back(s);
+    appState.discoveryInterfaces.push_back(index);
+    appState.multicastTargets.push_back(SocketAddress(inet_addr(GROUP_ADDRESS)));
+    appState.localAddresses.push_back(SocketAddress(inet_addr(address)));
+    StartReceiver(int(appState.discoverySockets.size()) - 1, s);
+    return true;
+}
 
-// One socket per interface that has an address: two interfaces that share an address
-// each get their own (a list that names one interface twice gives it one).
-void StartDiscovery() {
-    StartAnswers();
-    PIP_ADAPTER_INFO list = TakeAdapterList();
-    if (list == nullptr) return;
-    std::vector<DWORD> taken;
+// Leaves the group and closes the socket at position i, whose receiver then ends, and
+// takes its entries out of the four lists together, so that they stay paired.
+void CloseAdapterSocket(size_t i) {
+    const ip_mreqn membership = Membership(appState.localAddresses[i].sin_addr.s_addr, appState.discoveryInterfaces[i]);
+    // An interface that is gone has dropped its memberships already: that leave fails.
+    setsockopt(appState.discoverySockets[i], IPPROTO_IP, IP_DROP_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
+               sizeof membership);
+    closesocket(appState.discoverySockets[i]);
+    appState.discoverySockets.erase(appState.discoverySockets.begin() + ptrdiff_t(i));
+    appState.discoveryInterfaces.erase(appState.discoveryInterfaces.begin() + ptrdiff_t(i));
+    appState.multicastTargets.erase(appState.multicastTargets.begin() + ptrdiff_t(i));
+    appState.localAddresses.erase(appState.localAddresses.begin() + ptrdiff_t(i));
+}
+
+// The adapters that get a socket: every interface that is up (with a carrier) and whose
+// first address is usable, with that address, once per interface (two interfaces that
+// share an address each get their own; a list that names one interface twice gives it
+// one). An interface that is down cannot send; when it comes up, the
+// follower opens its socket.
+struct WantedSocket {
+    DWORD index;
+    std::string address;
+};
+std::vector<WantedSocket> WantedSockets(const IP_ADAPTER_INFO* list) {
+    std::vector<WantedSocket> wanted;
     for (const IP_ADAPTER_INFO* adapter = list; adapter != nullptr; adapter = adapter->Next) {
         const char* address = adapter->IpAddressList.IpAddress.String;
         if (std::strlen(address) <= 7 || std::strcmp(address, "0.0.0.0") == 0) continue;
+        if (adapter->OperStatus != IF_OPER_STATUS_UP) continue;
         bool seen = false;
-        for (DWORD t : taken) seen = seen || t == adapter->Index;
-        if (seen) continue;
-        taken.push_back(adapter->Index);
-
-        SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-        if (s == INVALID_SOCKET) {
-            PrintSetUpError("Socket error (%d) on %s", address);
-            continue;
-        }
-        if (!SetUpSocket(s, address, adapter->Index)) {
-            closesocket(s);
-            continue;
-        }
-        appState.discoverySockets.push_back(s);
-        appState.discoveryInterfaces.push_back(adapter->Index);
-        appState.multicastTargets.push_back(SocketAddress(inet_addr(GROUP_ADDRESS)));
-        appState.localAddresses.push_back(SocketAddress(inet_addr(address)));
-        StartReceiver(int(appState.discoverySockets.size()) - 1, s);
+        for (const WantedSocket& w : wanted) seen = seen || w.index == adapter->Index;
+        if (!seen) wanted.push_back(WantedSocket{adapter->Index, address});
     }
-    ReleaseAdapterList(list);
+    return wanted;
+}
+
+// Makes the sockets those of the list (which may be null: no adapters): a socket whose
+// interface is gone or now has another first address is closed, and every wanted one
+// that has none is opened, in the list's order. Sockets that still fit are kept as they
+// are, with their receivers. Holds discoveryLock.
+void MatchSocketsToList(const IP_ADAPTER_INFO* list) {
+    const std::vector<WantedSocket> wanted = WantedSockets(list);
+    auto fits = [&](size_t i, const WantedSocket& w) {
+        return appState.discoveryInterfaces[i] == w.index &&
+               appState.localAddresses[i].sin_addr.s_addr == inet_addr(w.address.c_str());
+    };
+    for (size_t i = appState.discoverySockets.size(); i-- > 0;) {
+        bool kept = false;
+        for (const WantedSocket& w : wanted) kept = kept || fits(i, w);
+        if (!kept) CloseAdapterSocket(i);
+    }
+    for (const WantedSocket& w : wanted) {
+        bool open = false;
+        for (size_t i = 0; i < appState.discoverySockets.size(); ++i) open = open || fits(i, w);
+        if (!open) OpenAdapterSocket(w.address.c_str(), w.index);
+    }
+}
+
+// The socket for datagrams sent to this machine rather than to the group: port 2904 on
+// any address, sharing the port with the group sockets (SO_REUSEADDR on both). With
+// IP_MULTICAST_ALL off and no membership it hears no group datagram, so a group datagram
+// is never read twice. Its receiver reads as the group sockets' do. A start without a
+// stop before it keeps the one it has. Holds discoveryLock.
+void OpenUnicastSocket() {
+    if (appState.unicastSocket != INVALID_SOCKET) return;
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET) {
+        PrintSetUpError("Socket error (%d) on %s", "0.0.0.0");
+        return;
+    }
+    SOCKADDR_IN any = SocketAddress(INADDR_ANY);
+    if (!SetIntegerOption(s, SOL_SOCKET, SO_REUSEADDR, 1)) {
+        PrintSetUpError("Reuse address error (%d) on %s", "0.0.0.0");
+    } else if (bind(s, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR) {
+        PrintSetUpError("Bind error (%d) on %s", "0.0.0.0");
+    } else if (!SetIntegerOption(s, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
+        PrintSetUpError("Multicast error (%d) on %s", "0.0.0.0");
+    } else {
+        appState.unicastSocket = s;
+        StartReceiver(-1, s);
+        return;
+    }
+    closesocket(s);
+}
+
+}  // namespace
+
+void StartDiscovery() {
+    StartAnswers();
+    uint32_t generation = 0;
+    {
+        std::lock_guard<std::mutex> held(appState.discoveryLock);
+        generation = ++appState.discoveryGeneration;
+        PIP_ADAPTER_INFO list = TakeAdapterList();
+        MatchSocketsToList(list);
+        ReleaseAdapterList(list);
+        OpenUnicastSocket();
+    }
+    StartFollowingAdapters(generation);
 }
 
 void SendDiscovery(const char* message) {
     std::string datagram = FormatDiscoveryDatagram(message, appState.runId);
     if (datagram.empty()) return;
+    std::lock_guard<std::mutex> held(appState.discoveryLock);
     for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
         const SOCKADDR_IN& target = appState.multicastTargets[i];
         if (sendto(appState.discoverySockets[i], datagram.data(), int(datagram.size()), 0,
@@ -164,21 +253,25 @@ void SendDiscovery(const char* message) {
     }
 }
 
-// The lists are emptied together, so their entries stay paired. Answers still waiting
-// are dropped.
+// Answers still waiting are dropped. The adapter follower ends by itself once it sees
+// the generation moved on.
 void StopDiscovery() {
     StopAnswers();
-    for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
-        const ip_mreqn membership =
-            Membership(appState.localAddresses[i].sin_addr.s_addr, appState.discoveryInterfaces[i]);
-        setsockopt(appState.discoverySockets[i], IPPROTO_IP, IP_DROP_MEMBERSHIP,
-                   reinterpret_cast<const char*>(&membership), sizeof membership);
-        closesocket(appState.discoverySockets[i]);
-    }
-    appState.discoverySockets.clear();
-    appState.multicastTargets.clear();
-    appState.localAddresses.clear();
-    appState.discoveryInterfaces.clear();
+    std::lock_guard<std::mutex> held(appState.discoveryLock);
+    ++appState.discoveryGeneration;
+    while (!appState.discoverySockets.empty()) CloseAdapterSocket(appState.discoverySockets.size() - 1);
+    if (appState.unicastSocket != INVALID_SOCKET) closesocket(appState.unicastSocket);
+    appState.unicastSocket = INVALID_SOCKET;
+}
+
+bool MatchDiscoverySockets(uint32_t generation) {
+    std::lock_guard<std::mutex> held(appState.discoveryLock);
+    if (appState.discoveryGeneration != generation) return false;
+    PIP_ADAPTER_INFO list = TakeAdapterList();
+    // A list that cannot be taken says nothing about the adapters: the sockets stay.
+    if (list != nullptr) MatchSocketsToList(list);
+    ReleaseAdapterList(list);
+    return true;
 }
 
 // Once StopDiscovery has closed the socket, the receive fails (a receive blocked at that

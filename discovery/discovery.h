@@ -1,9 +1,11 @@
 // Multicast discovery of peers (group 239.123.126.129, port 2904).
 //
-// StartDiscovery opens one UDP socket for every adapter that has an address and starts
-// one receiver per socket; StopDiscovery leaves the group and closes them, which ends
-// the receivers (nobody waits for them). SendDiscovery runs on the dialog's thread,
-// between the two. A receiver answers a peer's "notify" or "request" only through the
+// StartDiscovery opens one UDP socket for every adapter that has an address, and one
+// more that hears datagrams sent to this machine's own addresses (the group sockets
+// never hear those), and starts one receiver per socket; the sockets then follow the
+// adapters as they change (adapter_following.h). StopDiscovery leaves the group and
+// closes them, which ends the receivers (nobody waits for them). SendDiscovery runs on
+// the dialog's thread, between the two, and sends to the group only. A receiver answers a peer's "notify" or "request" only through the
 // answering threads (answer_pool.h), so it never waits for a connect or a box.
 #pragma once
 

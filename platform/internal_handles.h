@@ -82,7 +82,7 @@ private:
     Shard shards_[SHARDS];
 };
 
-enum HandleKind { HANDLE_FILE, HANDLE_FIND, HANDLE_THREAD, HANDLE_EVENT, HANDLE_DEVICE, HANDLE_MAPPING };
+enum HandleKind { HANDLE_FILE, HANDLE_FIND, HANDLE_THREAD, HANDLE_EVENT, HANDLE_DEVICE, HANDLE_MAPPING, HANDLE_ADAPTER_WATCH };
 
 struct HandleRecord {
     explicit HandleRecord(HandleKind kind, int fd = -1, int64_t size = 0, DIR* directory = nullptr, int device = 0)
@@ -93,7 +93,9 @@ struct HandleRecord {
     HandleRecord& operator=(const HandleRecord&) = delete;
 
     const HandleKind kind;
-    const int fd;        // HANDLE_FILE; HANDLE_MAPPING: a descriptor of its own for the file
+    // HANDLE_FILE; HANDLE_MAPPING: a descriptor of its own for the file; HANDLE_ADAPTER_WATCH:
+    // the rtnetlink socket
+    const int fd;
     const int64_t size;  // HANDLE_FILE opened for reading: its size when opened; HANDLE_MAPPING: its size
     // HANDLE_FIND: read by the one thread that lists with it; null for a one-entry
     // listing, whose entry was given by FindFirstFileW.

@@ -56,3 +56,17 @@ typedef IP_ADAPTER_INFO* PIP_ADAPTER_INFO;
 // ERROR_INVALID_PARAMETER without size. Addresses beyond an adapter's first are listed
 // behind IpAddressList.Next, inside the same buffer.
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO buffer, ULONG* size);
+
+// Ours: a watch on the adapter list. It learns from the system (rtnetlink) when an
+// interface is added or removed, goes up or down, gains or loses a carrier, or gains or
+// loses an IPv4 address, so that a caller can take the list again instead of asking it
+// again and again. Null on failure, with the system's error in GetLastError. CloseHandle
+// ends it; a wait already inside it ends at its own limit and then fails.
+HANDLE WatchAdapterChanges();
+// Waits at most milliseconds for changes on the watch: 1 when at least one arrived since
+// the last wait (every one that arrived is taken, so a burst of them is one answer; a
+// burst too large for the system's buffer counts as a change too), 0 when none came in
+// time, -1 when the watch is not open or failed (GetLastError). A change tells only that
+// the list may differ: it may also be one the caller does not care about (a changed
+// interface name or MTU), so the caller compares the list itself.
+int WaitForAdapterChange(HANDLE watch, DWORD milliseconds);

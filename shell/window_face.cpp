@@ -49,6 +49,10 @@ public:
     std::string UnchosenStorePath() override { return FirstStartStorePath(); }
 
     std::string OwnAddress() override { return Narrow(AddressBoxText(MainWindow(), IDC_OWN_IP)); }
+    // Posted, as every text a worker sets.
+    void ShowOwnAddress(const std::string& address) override {
+        SetDlgItemTextW(MainWindow(), IDC_OWN_IP, Widen(address).c_str());
+    }
 
     void ShowStatus(const std::wstring& text) override {
         if (IsRestingStatus(text)) {

@@ -98,6 +98,10 @@ TEST_F(Discovery, OpensOneSocketPerUsableAddress) {
          {Adapter("a", {"0.0.0.0", "127.0.0.2"}), Adapter("b", {"127.0.0.3"})},
          {"127.0.0.3"},
          ""},
+        {"only adapters that are up",
+         {TestAdapter{"down", {"127.0.0.2"}, false, false, InterfaceIndex("lo")}, Adapter("b", {"127.0.0.3"})},
+         {"127.0.0.3"},
+         ""},
         {"no adapter", {}, {}, "GetAdaptersInfo failed with error: 232\n"},
     };
     for (const Case& c : cases) {

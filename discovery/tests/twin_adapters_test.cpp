@@ -2,9 +2,7 @@
 // which joins the group and sends on its own interface. The test's namespace holds both
 // adapters (the near ends of two veth pairs, 10.77.0.1 on each); the far ends are two
 // peers, each in a network namespace of its own, speaking with the test's own bytes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <memory>
@@ -25,19 +23,6 @@ namespace {
 
 const char* const SHARED_ADDRESS = "10.77.0.1";
 const std::string OWN_NOTIFY = " PelicanCourier         notify000000000000815";
-
-// Runs fn on a thread inside the named network namespace and gives its result: the
-// sockets it makes belong to that namespace.
-template <typename F>
-auto InNamespace(const std::string& name, F fn) -> decltype(fn()) {
-    decltype(fn()) result{};
-    std::thread([&] {
-        int fd = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && setns(fd, CLONE_NEWNET) == 0) result = fn();
-        if (fd >= 0) close(fd);
-    }).join();
-    return result;
-}
 
 // A peer's member of the group on its one interface, with a receive that gives up
 // after ten seconds.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,34 @@ TEST_F(NdisDevices, DoNotOpenWithoutTheAdapterTree) {
     EXPECT_EQ(Open(NDIS_DEVICE_NAME), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(Open(NDISUIO_DEVICE_NAME), INVALID_HANDLE_VALUE);
+}
+
+// Each change is told once, however many messages it made (a veth pair is two links);
+// the system has queued them all by the time the command has ended, so a wait without
+// time after the told change finds nothing. A closed watch fails.
+TEST(WatchAdapterChanges, TellsEachChangeOnceAndFailsOnceClosed) {
+    if (geteuid() != 0 || std::getenv("PELICAN_NETWORK_GIVEN") != nullptr)
+        GTEST_SKIP() << "adds interfaces: needs root in a network namespace of its own";
+    HANDLE watch = WatchAdapterChanges();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(WaitForAdapterChange(watch, 0), 0);
+    const char* changes[] = {
+        "ip link add pcwatch0 type veth peer name pcwatch1",
+        "ip addr add 10.80.0.1/24 dev pcwatch0",
+        "ip link set pcwatch0 up",
+        "ip addr del 10.80.0.1/24 dev pcwatch0",
+        "ip link del pcwatch0",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(std::system(change), 0);
+        EXPECT_EQ(WaitForAdapterChange(watch, 30000), 1);
+        EXPECT_EQ(WaitForAdapterChange(watch, 0), 0);
+    }
+    std::system("ip link del pcwatch0 2>/dev/null");
+    EXPECT_TRUE(CloseHandle(watch));
+    EXPECT_EQ(WaitForAdapterChange(watch, 0), -1);
+    EXPECT_EQ(GetLastError(), DWORD(6));
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ public:
         std::lock_guard<std::mutex> held(lock);
         return Narrow(ownAddress);
     }
+    void ShowOwnAddress(const std::string& address) override {
+        std::lock_guard<std::mutex> held(lock);
+        ownAddress = Widen(address);
+    }
     void ShowStatus(const std::wstring& text) override {
         std::lock_guard<std::mutex> held(lock);
         status = text;

@@ -3,9 +3,14 @@
 // standard output of a stretch of code.
 #pragma once
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/winuser.h"
@@ -70,6 +75,19 @@ public:
 private:
     std::vector<std::string> names_;
 };
+
+// Runs fn on a thread inside the named network namespace (one of `ip netns`) and gives
+// its result: the sockets it makes belong to that namespace.
+template <typename F>
+auto InNamespace(const std::string& name, F fn) -> decltype(fn()) {
+    decltype(fn()) result{};
+    std::thread([&] {
+        int fd = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && setns(fd, CLONE_NEWNET) == 0) result = fn();
+        if (fd >= 0) close(fd);
+    }).join();
+    return result;
+}
 
 // What fn printed to the standard output, with the diagnostic lines on (verbose) or as
 // the program runs by default (off).
