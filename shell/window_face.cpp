@@ -14,6 +14,7 @@
 #include "platform/commctrl.h"
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
+#include "shell/batch_notification.h"
 
 namespace {
 
@@ -80,8 +81,9 @@ public:
     // A batch that made no connection ends in the "Error!" box: its text, and under it
     // why in words. Once the box is dismissed, the status line and the bar are back at
     // rest, unless a receive has taken them meanwhile. Every other end has shown its
-    // status line already.
+    // status line already. A batch received (or refused) is told on the desktop too.
     void BatchEnded(const BatchReport& report) override {
+        NotifyBatchReceived(report);
         if (!report.sent || report.end != BATCH_NOT_CONNECTED || report.text.empty()) return;
         ::ShowError(WithReason(report.text, NotConnectedReason(report, REASON_SENTENCE)));
         if (appState.receiving.load()) return;
