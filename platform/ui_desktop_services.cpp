@@ -4,11 +4,11 @@
 // is asynchronous and made on the user-interface thread, which never waits for it: a
 // file manager that answers with an error (none serves the name and none can be
 // started) turns it into the folder being opened.
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QByteArray>
-#include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -36,10 +36,9 @@ void ShowItem(const QByteArray& path) {
         OpenFolderOf(path);
         return;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QString::fromLatin1(FileUri(path))} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, CALL_TIMEOUT_MS), qApp);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [path](QDBusPendingCallWatcher* answered) {

@@ -11,11 +11,11 @@
 // dropped, and the capabilities are asked again with the next one, so a service that
 // starts later is found.
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -116,8 +116,8 @@ private:
                      n.failed ? QStringLiteral("transfer.error") : QStringLiteral("transfer.complete"));
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
         QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, QStringLiteral("Notify"));
-        call << QStringLiteral("Pelican Courier") << uint(0) << DesktopEntry()
-             << QString::fromStdWString(n.summary) << body << actions << hints << int(-1);
+        call << QStringLiteral("Pelican Courier") << uint(0) << DesktopEntry() << QString::fromStdWString(n.summary)
+             << body << actions << hints << int(-1);
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, CALL_TIMEOUT_MS), this);
         std::function<void()> action = hasAction ? std::move(posted.action) : std::function<void()>();
         connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -166,8 +166,7 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 // regular file is ever replaced. Asks the fault hook as CreateFileA does
 // (CALL_CREATE_FILE). replacing, when given, is set to whether path named a regular file
 // (the look at it is made anyway, so the caller learns it for nothing).
-HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD tempPathSize,
-                             BOOL* replacing = nullptr);
+HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD tempPathSize, BOOL* replacing = nullptr);
 // Renames existing to newName in one step, replacing what newName names (a file, or a
 // symbolic link, which is replaced itself, never followed). Only with
 // MOVEFILE_REPLACE_EXISTING.

@@ -81,7 +81,10 @@ const Row ROWS[] = {
     {"no_store_path", false, false, BATCH_REFUSED, REASON_NO_STORE_PATH, 0, 0, WSAECONNRESET},
 };
 
-class ReceiverReport : public testing::TestWithParam<Row> {
+// A batch a row: the one receiver of the program, no report or box left from the last
+// row, and a folder of the row's own.
+template <typename R>
+class ReceiverCase : public testing::TestWithParam<R> {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(ReceiverStarted()); }
     void SetUp() override {
@@ -92,6 +95,8 @@ protected:
     void TearDown() override { platform_testing::SetFaultHook(nullptr); }
     TempFolder sandbox;
 };
+
+class ReceiverReport : public ReceiverCase<Row> {};
 
 TEST_P(ReceiverReport, SaysHowTheBatchEndedAndFromWhom) {
     const Row& row = GetParam();
@@ -139,7 +144,6 @@ TEST_P(ReceiverReport, SaysHowTheBatchEndedAndFromWhom) {
 INSTANTIATE_TEST_SUITE_P(Ends, ReceiverReport, testing::ValuesIn(ROWS),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-
 // What a received batch's report names: its folder, its first top-level items and the
 // files it replaced (a file of that name stood there before the batch).
 struct NamesRow {
@@ -164,8 +168,13 @@ const NamesRow NAMES_ROWS[] = {
      2,
      {"Docs/empty.txt", "a.bin"}},
     // A name the batch brings twice replaced one file, and a new name brought twice none.
-    {"names_twice", {"a.bin"}, 0, {{"/", "a.bin"}, {"/", "b.bin"}, {"/", "a.bin"}, {"/", "b.bin"}},
-     {"a.bin", "b.bin"}, 1, {"a.bin"}},
+    {"names_twice",
+     {"a.bin"},
+     0,
+     {{"/", "a.bin"}, {"/", "b.bin"}, {"/", "a.bin"}, {"/", "b.bin"}},
+     {"a.bin", "b.bin"},
+     1,
+     {"a.bin"}},
     // The count is exact; the names are the first few, in stream order.
     {"many",
      {"f1", "f2", "f3", "f4", "f5", "f6", "f7"},
@@ -178,16 +187,7 @@ const NamesRow NAMES_ROWS[] = {
     {"crowded_folder", {"a.bin"}, 65536, {{"/", "a.bin"}, {"/", "b.bin"}}, {"a.bin", "b.bin"}, 1, {"a.bin"}},
 };
 
-class ReceiverReportNames : public testing::TestWithParam<NamesRow> {
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(ReceiverStarted()); }
-    void SetUp() override {
-        ClearBoxes();
-        test_face::ClearReports();
-        appState.stopRequested.store(false);
-    }
-    TempFolder sandbox;
-};
+class ReceiverReportNames : public ReceiverCase<NamesRow> {};
 
 TEST_P(ReceiverReportNames, NamesTheFolderTheItemsAndTheFilesReplaced) {
     const NamesRow& row = GetParam();
