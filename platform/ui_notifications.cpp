@@ -54,15 +54,15 @@ class Notifier : public QObject {
     Q_OBJECT
 
 public:
-    void Post(Posted posted) {
-        QDBusConnection bus = SessionBus();
-        if (!bus.isConnected()) return;
-        if (!listening_) {
+    // bus: the session bus as the poster found it connected.
+    void Post(QDBusConnection bus, Posted posted) {
+        // The signals of a connection made anew (the bus restarted) are listened to anew.
+        if (listeningOn_ != bus.baseService()) {
             bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("ActionInvoked"), this,
                         SLOT(ActionInvoked(uint, QString)));
             bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("NotificationClosed"), this,
                         SLOT(NotificationClosed(uint, uint)));
-            listening_ = true;
+            listeningOn_ = bus.baseService();
         }
         if (capabilitiesKnown_) {
             Send(bus, std::move(posted));
@@ -73,7 +73,7 @@ public:
         asking_ = true;
         QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, QStringLiteral("GetCapabilities"));
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, CALL_TIMEOUT_MS), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, bus](QDBusPendingCallWatcher* answered) {
             answered->deleteLater();
             asking_ = false;
             QDBusPendingReply<QStringList> reply = *answered;
@@ -82,7 +82,6 @@ public:
             if (reply.isError()) return;  // no service: the waiting ones are dropped
             capabilitiesKnown_ = true;
             markup_ = reply.value().contains(QStringLiteral("body-markup"));
-            QDBusConnection bus = SessionBus();
             for (Posted& posted : waiting) Send(bus, std::move(posted));
         });
     }
@@ -141,7 +140,7 @@ private:
         return name.isEmpty() ? QStringLiteral("org.larkspur.PelicanCourier") : name;
     }
 
-    bool listening_ = false;
+    QString listeningOn_;  // the unique name of the connection whose signals come here
     bool asking_ = false;
     bool capabilitiesKnown_ = false;
     bool markup_ = false;
@@ -152,11 +151,12 @@ private:
 void PostDesktopNotification(const DesktopNotification& notification, std::function<void()> action) {
     // The connect happens here, off the user-interface thread when the caller is a
     // worker; without a bus nothing is queued at all.
-    if (!SessionBus().isConnected()) return;
+    QDBusConnection bus = SessionBus();
+    if (!bus.isConnected()) return;
     Posted posted{notification, std::move(action)};
-    ui::PostToUiThread([posted = std::move(posted)]() mutable {
+    ui::PostToUiThread([bus, posted = std::move(posted)]() mutable {
         static Notifier* notifier = new Notifier;  // lives as long as the program
-        notifier->Post(std::move(posted));
+        notifier->Post(bus, std::move(posted));
     });
 }
 

@@ -2,6 +2,7 @@
 // of end, with the exact summary and body the desktop is given.
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
 #include "shell/batch_notification.h"
 #include "shell/tests/support/shell_fixture.h"
 
@@ -130,5 +131,21 @@ TEST_P(BatchNotificationTexts, SayWhoWhatAndHowItEnded) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, BatchNotificationTexts, testing::ValuesIn(ROWS),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// A test program has no session bus (its start leaves none): the notification of a
+// batch with an action to offer is dropped at once, and its action never runs.
+TEST(BatchNotification, WithoutASessionBusNothingFails) {
+    UseProgramResources();
+    BatchReport report;
+    report.sent = false;
+    report.peer = "10.0.0.7";
+    report.storeFolder = "/store";
+    report.topLevelNames = {"/store/a.txt"};
+    bool ran = false;
+    PostDesktopNotification(BatchNotification(report), [&] { ran = true; });
+    NotifyBatchReceived(report);
+    platform_testing::PumpFor(0);
+    EXPECT_FALSE(ran);
+}
 
 }  // namespace
