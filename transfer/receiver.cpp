@@ -219,7 +219,8 @@ void MakeDirectories(Reception& r, const StreamRecord& record) {
 }
 
 // The file's place under the store path; empty when its Name or Directory is refused.
-// The files of one folder follow each other, so the last Directory value is kept split.
+// The files of one folder follow each other, so the last Directory value is kept split
+// (and its top-level folder noted once, not for every file in it).
 std::string FilePathOf(Reception& r, const StreamRecord& record) {
     std::string name = Utf8ToLocal(record.name);
     if (!IsAcceptableName(name)) return std::string();
@@ -227,10 +228,11 @@ std::string FilePathOf(Reception& r, const StreamRecord& record) {
         r.folderValue = record.directory;
         r.folderAccepted = DirectoryComponents(Utf8ToLocal(record.directory), r.folderComponents);
         r.folderKnown = true;
+        if (r.folderAccepted && !r.folderComponents.empty()) NoteTopLevel(r, r.folderComponents, std::string());
     }
     if (!r.folderAccepted) return std::string();
     std::string path = JoinStorePath(r.storePath, r.folderComponents, r.folderComponents.size(), name);
-    if (!path.empty()) NoteTopLevel(r, r.folderComponents, name);
+    if (!path.empty() && r.folderComponents.empty()) NoteTopLevel(r, r.folderComponents, name);
     return path;
 }
 
