@@ -1,10 +1,11 @@
-// The notification of a received batch on a desktop's session bus. A private session
-// (dbus-run-session) holds python-dbusmock's notification daemon and a file manager
-// that takes ShowItems; the real main window receives a batch from a peer that speaks
-// the stream from the test's own bytes. The daemon must see Notify with the batch's
-// texts, and the action invoked through the daemon must have the file manager show the
-// batch's first top-level item. A test program of its own: the bus it points the
-// program at is its alone.
+// The notification of a received batch on a desktop's session bus. The test program
+// runs inside a private session (dbus-run-session) that holds python-dbusmock's
+// notification daemon and a file manager that takes ShowItems
+// (support/desktop_services_mock.py); the real main window receives a batch from a peer
+// that speaks the stream from the test's own bytes. The daemon must see Notify with the
+// batch's texts, and the action invoked through the daemon must have the file manager
+// show the batch's first top-level item. A test program of its own: the bus it points
+// the program at is its alone.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,9 +17,6 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QVariantMap>
 #include <chrono>
@@ -27,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
@@ -49,7 +48,8 @@ struct Call {
 
 // The mock's calls so far: GetCalls, a(tsav).
 std::vector<Call> CallsOf(QDBusConnection& bus, const QString& service, const QString& path) {
-    QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(service, path, MOCK, QStringLiteral("GetCalls")));
+    QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(service, path, MOCK, QStringLiteral("GetCalls")), QDBus::Block);
     std::vector<Call> calls;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return calls;
     const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
@@ -105,71 +105,60 @@ void SendStream(const std::string& stream) {
     ::close(s);
 }
 
-// The private session and its mocks, for the whole program.
-class DesktopSession {
-public:
-    // Empty when the session could be started; else why not.
-    std::string Start() {
-        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral("-c"), QStringLiteral("import dbusmock")}) != 0)
-            return "/usr/bin/python3 cannot import dbusmock (python3-dbusmock)";
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
-            return "dbus-run-session is missing (dbus-daemon)";
-        const char* source = std::getenv("PELICAN_SOURCE_DIR");
-        if (source == nullptr) return "PELICAN_SOURCE_DIR is not set";
-        QString script =
-            QString::fromLocal8Bit(source) + QStringLiteral("/shell/tests/support/desktop_services_mock.py");
-        QString addressFile = QDir::homePath() + QStringLiteral("/session-address");
-        logPrefix = QDir::homePath() + QStringLiteral("/session-log");
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral("dbus-run-session"),
-                      {QStringLiteral("--"), QStringLiteral("/usr/bin/python3"), script, addressFile, logPrefix});
-        if (!process.waitForStarted()) return "dbus-run-session did not start";
-        bool ready = platform_testing::PumpUntil(
-            [&] { return QFile::exists(addressFile) || process.state() == QProcess::NotRunning; }, FAILED_AFTER_MS);
-        if (!ready || !QFile::exists(addressFile)) return "the mock services did not start";
-        QFile file(addressFile);
-        if (!file.open(QIODevice::ReadOnly)) return "no bus address";
-        address = QString::fromUtf8(file.readAll()).trimmed();
-        // The program finds the session as a desktop's programs do.
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit().constData(), 1);
-        return std::string();
+// Before main, while the process has its one thread: a test program that does not run
+// inside the test's session yet becomes dbus-run-session (exec, no fork: the thread
+// sanitizer does not follow a fork of a process with threads), which runs the mocks'
+// script, which runs this program again, with its arguments, inside the session.
+[[maybe_unused]] const bool inSession = [] {
+    if (std::getenv("PELICAN_TEST_SESSION_BUS") != nullptr || std::getenv("PELICAN_TEST_SESSION_MISSING") != nullptr)
+        return true;
+    const char* source = std::getenv("PELICAN_SOURCE_DIR");
+    const char* runner = "/usr/bin/dbus-run-session";
+    if (source == nullptr || ::access(runner, X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0) return false;
+    std::string script = std::string(source) + "/shell/tests/support/desktop_services_mock.py";
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return false;
+    self[length] = '\0';
+    std::vector<std::string> arguments = {runner, "--", "/usr/bin/python3", script, self};
+    std::ifstream commandLine("/proc/self/cmdline");
+    std::string argument;
+    bool first = true;
+    while (std::getline(commandLine, argument, '\0')) {
+        if (!first) arguments.push_back(argument);
+        first = false;
     }
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(runner, argv.data());
+    return false;  // not started: the test says so
+}();
 
-    // Its input closed, the script ends its mocks and dbus-run-session its bus.
-    void Stop() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.closeWriteChannel();
-        if (!process.waitForFinished(FAILED_AFTER_MS)) process.kill();
-    }
-
-    QProcess process;
-    QString address;
-    QString logPrefix;
-};
-
-DesktopSession* session = nullptr;
-std::string sessionMissing;
+// Why the session is missing; empty when the test runs inside it.
+std::string SessionMissing() {
+    if (std::getenv("PELICAN_TEST_SESSION_BUS") != nullptr) return std::string();
+    if (const char* missing = std::getenv("PELICAN_TEST_SESSION_MISSING")) return missing;
+    if (std::getenv("PELICAN_SOURCE_DIR") == nullptr) return "PELICAN_SOURCE_DIR is not set (run it with ctest)";
+    return "dbus-run-session or /usr/bin/python3 is missing (dbus-daemon, python3-dbusmock)";
+}
 
 class NotificationService : public MainDialogTest {
 protected:
-    static void SetUpTestSuite() {
-        session = new DesktopSession;
-        sessionMissing = session->Start();
-    }
-    static void TearDownTestSuite() {
-        session->Stop();
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override {
-        if (!sessionMissing.empty()) GTEST_SKIP() << sessionMissing;
+        std::string missing = SessionMissing();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        address = QString::fromLocal8Bit(std::getenv("PELICAN_TEST_SESSION_BUS"));
+        // The program finds the session as a desktop's programs do (a test program
+        // starts without one).
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit().constData(), 1);
         MainDialogTest::SetUp();
     }
+    QString address;
 };
 
 TEST_F(NotificationService, AReceivedBatchIsToldAndItsActionShowsTheFirstItem) {
-    QDBusConnection bus = QDBusConnection::connectToBus(session->address, QStringLiteral("test-observer"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("test-observer"));
     ASSERT_TRUE(bus.isConnected());
     const std::string store = QDir::homePath().toStdString() + "/store";
     QDir().mkpath(QString::fromStdString(store));
@@ -206,7 +195,7 @@ TEST_F(NotificationService, AReceivedBatchIsToldAndItsActionShowsTheFirstItem) {
         QDBusMessage::createMethodCall(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK, QStringLiteral("EmitSignal"));
     invoke << NOTIFICATIONS << QStringLiteral("ActionInvoked") << QStringLiteral("us")
            << QVariantList{QVariant::fromValue(uint(1)), QVariant(QStringLiteral("open"))};
-    QDBusMessage emitted = bus.call(invoke);
+    QDBusMessage emitted = bus.call(invoke, QDBus::Block);
     ASSERT_EQ(emitted.type(), QDBusMessage::ReplyMessage) << emitted.errorMessage().toStdString();
 
     Call shown;
