@@ -22,7 +22,7 @@ namespace {
 constexpr int CALL_TIMEOUT_MS = 10000;
 
 // A file URI of the path's bytes as they are (a name need not be UTF-8).
-QByteArray FileUri(const QByteArray& path) { return "file://" + QUrl::toPercentEncoding(path, "/"); }
+QByteArray FileUri(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
 
 void OpenFolderOf(const QByteArray& path) {
     QByteArray folder = path.left(path.lastIndexOf('/'));

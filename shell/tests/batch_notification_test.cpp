@@ -2,6 +2,7 @@
 // of end, with the exact summary and body the desktop is given.
 #include <gtest/gtest.h>
 
+#include "platform/desktop_services.h"
 #include "platform/testing.h"
 #include "shell/batch_notification.h"
 #include "shell/tests/support/shell_fixture.h"
@@ -146,6 +147,23 @@ TEST(BatchNotification, WithoutASessionBusNothingFails) {
     NotifyBatchReceived(report);
     platform_testing::PumpFor(0);
     EXPECT_FALSE(ran);
+}
+
+// Without a file manager to ask (no session bus here), showing an item opens its folder
+// with the desktop's handler: a file URL of the folder's bytes, percent-encoded.
+TEST(BatchNotification, WithoutAFileManagerTheItemsFolderIsOpened) {
+    std::vector<std::wstring> opened;
+    platform_testing::SetLinkOpener([&](const std::wstring& link) {
+        opened.push_back(link);
+        return true;
+    });
+    EXPECT_FALSE(ShowItemInFolder("relative/a.txt"));
+    EXPECT_FALSE(ShowItemInFolder(""));
+    EXPECT_TRUE(ShowItemInFolder("/home/me/My caf\xc3\xa9 \xff/a.txt"));
+    EXPECT_TRUE(ShowItemInFolder("/top.txt"));
+    platform_testing::PumpUntil([&] { return opened.size() == 2; }, 30000);
+    platform_testing::SetLinkOpener(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"file:///home/me/My%20caf%C3%A9%20%FF", L"file:///"}));
 }
 
 }  // namespace
