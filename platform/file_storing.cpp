@@ -67,8 +67,9 @@ constexpr int NAME_TRIES = 16;
 
 }  // namespace
 
-HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD tempPathSize) {
+HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD tempPathSize, BOOL* replacing) {
     if (tempPath != nullptr && tempPathSize > 0) tempPath[0] = '\0';
+    if (replacing != nullptr) *replacing = FALSE;
     if (int fault = InjectedFault(platform_testing::CALL_CREATE_FILE)) {
         FailWith(fault);
         return INVALID_HANDLE_VALUE;
@@ -117,6 +118,7 @@ HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD t
         // A failure leaves the usual bits, nothing worse.
         if (keepMode && keptMode != NewFileMode()) sys.fchmod(fd, keptMode);
         std::memcpy(tempPath, candidate.c_str(), candidate.size() + 1);
+        if (replacing != nullptr) *replacing = keepMode ? TRUE : FALSE;
         HANDLE handle =
             platform_internal::NewHandle(std::make_shared<HandleRecord>(platform_internal::HANDLE_FILE, fd));
         SetLastError(ERROR_SUCCESS);

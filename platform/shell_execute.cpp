@@ -14,7 +14,11 @@ namespace {
 std::mutex openerLock;
 platform_testing::LinkOpener linkOpener;
 
-bool OpenWebLink(const QUrl& link) {
+}  // namespace
+
+namespace ui {
+
+bool OpenWithDesktop(const QUrl& link) {
     platform_testing::LinkOpener opener;
     {
         std::lock_guard<std::mutex> guard(openerLock);
@@ -25,7 +29,7 @@ bool OpenWebLink(const QUrl& link) {
     return QDesktopServices::openUrl(link);
 }
 
-}  // namespace
+}  // namespace ui
 
 using namespace ui;
 
@@ -38,7 +42,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
         if (!link.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
             link.host().isEmpty())
             return FALSE;
-        return OpenWebLink(link) ? TRUE : FALSE;
+        return OpenWithDesktop(link) ? TRUE : FALSE;
     });
 }
 

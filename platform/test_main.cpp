@@ -48,6 +48,9 @@ std::string UseFreshDirectories() {
     setenv("XDG_CONFIG_HOME", MakeDirectory(root + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", MakeDirectory(root + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", MakeDirectory(root + "/runtime").c_str(), 1);
+    // No session bus of the user's: a test never posts to the real desktop (a test of
+    // the desktop services brings a bus of its own).
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     return root;
 }
 

@@ -134,7 +134,9 @@ bool MenuItemEnabled(HMENU menu, UINT command);
 
 // While an opener is installed, ShellExecuteExW hands each link that it would open (an
 // http or https link, as one URL) to the opener on the user-interface thread instead of
-// the desktop, and returns what the opener returns. Null restores the desktop.
+// the desktop, and returns what the opener returns; so does ShowItemInFolder with the
+// folder it opens where no file manager shows the item (a file:// URL). Null restores
+// the desktop.
 typedef std::function<bool(const std::wstring& link)> LinkOpener;
 void SetLinkOpener(LinkOpener opener);
 

@@ -26,6 +26,7 @@
 #include "platform/winuser.h"
 
 class QEventLoop;
+class QUrl;
 class QLocalServer;
 class QMenu;
 class QAction;
@@ -55,6 +56,9 @@ bool PostToUiThread(std::function<void()> work);
 bool TakePlace(std::atomic<int>& taken, int limit);
 // From now on calls from other threads return at once instead of waiting.
 void BeginShutdown();
+// Hands the URL to the desktop's handler for it (a web link, a folder), as one argument
+// that no shell reads; a test's link opener takes it instead while one is installed.
+bool OpenWithDesktop(const QUrl& link);
 
 template <typename R, typename F>
 R OnUiThread(R failed, F&& work) {

@@ -185,8 +185,9 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
 // new file takes its permission bits. Anything else of that name (a directory, a FIFO,
 // a socket, a device) is refused at once with ERROR_ACCESS_DENIED, so nothing but a
 // regular file is ever replaced. Asks the fault hook as CreateFileA does
-// (CALL_CREATE_FILE).
-HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD tempPathSize);
+// (CALL_CREATE_FILE). replacing, when given, is set to whether path named a regular file
+// (the look at it is made anyway, so the caller learns it for nothing).
+HANDLE CreateTempFileBesideA(LPCSTR path, LPCSTR prefix, LPSTR tempPath, DWORD tempPathSize, BOOL* replacing = nullptr);
 // Renames existing to newName in one step, replacing what newName names (a file, or a
 // symbolic link, which is replaced itself, never followed). Only with
 // MOVEFILE_REPLACE_EXISTING.

@@ -200,6 +200,20 @@
 #define IDS_NET_ERROR_ABORTED 445
 #define IDS_NET_ERROR_NET_DOWN 446
 #define IDS_NET_ERROR_OTHER 447
+// The desktop notification of a received batch (500-519).
+#define IDS_NOTE_RECEIVED 500
+#define IDS_NOTE_NOT_ALL_RECEIVED 501
+#define IDS_NOTE_STOPPED 502
+#define IDS_NOTE_REFUSED 503
+#define IDS_NOTE_ONE_FILE 504
+#define IDS_NOTE_FILES 505
+#define IDS_NOTE_BYTES 506
+#define IDS_NOTE_KB 507
+#define IDS_NOTE_MB 508
+#define IDS_NOTE_GB 509
+#define IDS_NOTE_REPLACED 510
+#define IDS_NOTE_MORE 511
+#define IDS_NOTE_OPEN_FOLDER 512
 // Paths given on the command line or by a second start (410-419).
 #define IDS_START_PATH_NOT_FOUND 410
 #define IDS_START_PATH_TOO_LONG 411

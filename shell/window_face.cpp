@@ -19,6 +19,7 @@
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
 #include "transfer/receiver.h"
+#include "shell/batch_notification.h"
 
 namespace {
 
@@ -98,13 +99,15 @@ public:
     }
 
     // A received batch goes into the history, on the receiver's thread: the file is
-    // small, and the user-interface thread never waits for it. A batch that made no
-    // connection ends in the "Error!" box: its text, and under it why in words. Once the
-    // box is dismissed, the status line and the bar are back at rest, unless a receive
-    // has taken them meanwhile. Every other end has shown its status line already.
+    // small, and the user-interface thread never waits for it; and it (or its refusal)
+    // is told on the desktop too. A batch that made no connection ends in the "Error!"
+    // box: its text, and under it why in words. Once the box is dismissed, the status
+    // line and the bar are back at rest, unless a receive has taken them meanwhile.
+    // Every other end has shown its status line already.
     void BatchEnded(const BatchReport& report) override {
         EndProgress();
         if (!report.sent) AddToHistory(report);
+        NotifyBatchReceived(report);
         if (!report.sent || report.end != BATCH_NOT_CONNECTED || report.text.empty()) return;
         ::ShowError(WithReason(report.text, NotConnectedReason(report, REASON_SENTENCE)));
         if (appState.receiving.load()) return;

@@ -86,6 +86,11 @@ struct Reception {
     // many in all; the result names them.
     std::vector<StoreFailure> failures;
     int failureCount = 0;
+    // For the report: the first top-level items in stream order (stored paths), and the
+    // files that replaced one that stood there.
+    std::vector<std::string> topLevel;
+    int64_t replacedCount = 0;
+    std::vector<std::string> replaced;
     // The Directory value of the last file record, and what it was split into.
     bool folderKnown = false;
     bool folderAccepted = false;
@@ -188,6 +193,16 @@ void TakeAddress(Reception& r, const StreamRecord& record) {
     ShowStatusText(IDS_RECIPIENT_RECEIVED);
 }
 
+// A top-level item of the batch (a folder below the store path, or a file in it), kept
+// while fewer than the report keeps are known; each is kept once, in stream order.
+void NoteTopLevel(Reception& r, const std::vector<std::string>& components, const std::string& name) {
+    if (r.topLevel.size() == REPORT_NAMES_KEPT) return;
+    std::string path = components.empty() ? JoinStorePath(r.storePath, components, 0, name)
+                                          : JoinStorePath(r.storePath, components, 1, std::string());
+    if (path.empty() || std::find(r.topLevel.begin(), r.topLevel.end(), path) != r.topLevel.end()) return;
+    r.topLevel.push_back(std::move(path));
+}
+
 // Creates each directory along the value (Photos, then Photos/2010); one that exists
 // already, or cannot be made, is passed over silently (files below it then fail to
 // open). A refused value creates nothing and counts as not received.
@@ -207,10 +222,12 @@ void MakeDirectories(Reception& r, const StreamRecord& record) {
         }
         StoreOf(r).MakeDirectory(path);
     }
+    if (!components.empty()) NoteTopLevel(r, components, std::string());
 }
 
 // The file's place under the store path; empty when its Name or Directory is refused.
-// The files of one folder follow each other, so the last Directory value is kept split.
+// The files of one folder follow each other, so the last Directory value is kept split
+// (and its top-level folder noted once, not for every file in it).
 std::string FilePathOf(Reception& r, const StreamRecord& record) {
     std::string name = Utf8ToLocal(record.name);
     if (!IsAcceptableName(name)) return std::string();
@@ -218,9 +235,12 @@ std::string FilePathOf(Reception& r, const StreamRecord& record) {
         r.folderValue = record.directory;
         r.folderAccepted = DirectoryComponents(Utf8ToLocal(record.directory), r.folderComponents);
         r.folderKnown = true;
+        if (r.folderAccepted && !r.folderComponents.empty()) NoteTopLevel(r, r.folderComponents, std::string());
     }
     if (!r.folderAccepted) return std::string();
-    return JoinStorePath(r.storePath, r.folderComponents, r.folderComponents.size(), name);
+    std::string path = JoinStorePath(r.storePath, r.folderComponents, r.folderComponents.size(), name);
+    if (!path.empty() && r.folderComponents.empty()) NoteTopLevel(r, r.folderComponents, name);
+    return path;
 }
 
 // Stores one file's content. A file that is refused, cannot be opened or fails to be
@@ -299,6 +319,8 @@ void ReadRecords(Reception& r, int64_t total) {
         // The batch's count is of files that took their names whole, not of those whose
         // content arrived.
         r.meter.progress.filesDone = r.store->StoredFiles();
+        r.replaced = r.store->Replaced(r.replacedCount);
+        if (r.replaced.size() > REPORT_NAMES_KEPT) r.replaced.resize(REPORT_NAMES_KEPT);
     }
     r.store.reset();
 }
@@ -355,6 +377,10 @@ BatchReport Report(const Reception& r, BatchEnd end, BatchReason reason, std::ws
     report.reason = reason;
     report.peer = r.peer;
     report.progress = r.meter.progress;
+    report.storeFolder = r.storePath;
+    report.topLevelNames = r.topLevel;
+    report.filesReplaced = r.replacedCount;
+    report.replacedNames = r.replaced;
     report.text = std::move(text);
     return report;
 }

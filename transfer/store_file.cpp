@@ -20,7 +20,7 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void AddName(const char* name, void* context) { static_cast<KnownFolder*>(context)->names.insert(name); }
+void AddName(const char* name, void* context) { static_cast<KnownFolder*>(context)->names.emplace(name, true); }
 
 // Interrupted content beside its file; kept where it is when that fails (a name too
 // long for the suffix keeps it under its temporary name), removed when it holds none.
@@ -56,21 +56,31 @@ StoredNames BeginStoredNames(KnownFolders& known, const std::string& path) {
     }
     if (!f.listed) return StoredNames{};
     StoredNames names;
-    names.namePresent = !f.names.insert(name).second;
+    names.listed = true;
+    auto [entry, isNew] = f.names.try_emplace(name, false);
+    names.namePresent = !isNew;
+    names.stoodBefore = entry->second;
+    entry->second = false;
     names.partAbsent = f.names.count(name + PART_SUFFIX) == 0;
     return names;
 }
 
-HANDLE OpenStoredFile(const std::string& path, const StoredNames& names, bool wholeInOneWrite, std::string& tempPath) {
+HANDLE OpenStoredFile(const std::string& path, const StoredNames& names, bool wholeInOneWrite, std::string& tempPath,
+                      bool& replacing) {
     tempPath.clear();
+    replacing = false;
     if (wholeInOneWrite && !names.namePresent) {
         HANDLE handle =
             CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ALREADY_EXISTS) return handle;
     }
     char made[TEMP_PATH_ROOM];
-    HANDLE handle = CreateTempFileBesideA(path.c_str(), TEMP_PREFIX, made, TEMP_PATH_ROOM);
-    if (handle != INVALID_HANDLE_VALUE) tempPath = made;
+    BOOL regularThere = FALSE;
+    HANDLE handle = CreateTempFileBesideA(path.c_str(), TEMP_PREFIX, made, TEMP_PATH_ROOM, &regularThere);
+    if (handle != INVALID_HANDLE_VALUE) {
+        tempPath = made;
+        replacing = regularThere != FALSE;
+    }
     return handle;
 }
 

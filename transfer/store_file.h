@@ -35,10 +35,13 @@ extern const char PART_SUFFIX[];
 // failed O_EXCL, and a file that has no .pelican-part beside it no failed removal of
 // one, so that a small file costs about the system calls of writing it in place. Only speed rests on it: a name
 // that appeared since it was listed is found by O_EXCL all the same, and one that went
-// is replaced all the same.
+// is replaced all the same. It also tells a name that stood there before the batch from
+// one the batch made, for the count of files replaced.
 struct KnownFolder {
     bool listed = false;  // false: too many names to keep (or unreadable): all unknown
-    std::unordered_set<std::string> names;
+    // Each name, and whether it stood there before the batch with no file of the batch
+    // begun under it yet.
+    std::unordered_map<std::string, bool> names;
 };
 struct KnownFolders {
     std::unordered_map<std::string, KnownFolder> folders;
@@ -48,6 +51,10 @@ struct KnownFolders {
 struct StoredNames {
     bool namePresent = false;  // its name holds something (false: nothing, or unknown)
     bool partAbsent = false;   // no NAME.pelican-part stands beside it (false: one may)
+    bool listed = false;       // its folder was listed: the two below are known
+    // Its name stood there before the batch, and this is the batch's first file of
+    // that name.
+    bool stoodBefore = false;
 };
 
 // A folder the store has just made: it holds nothing.
@@ -61,8 +68,10 @@ StoredNames BeginStoredNames(KnownFolders& known, const std::string& path);
 // its content is at hand and goes in one write, and the name is new). A name that holds
 // anything but a regular file is refused. INVALID_HANDLE_VALUE when nothing could be
 // made (GetLastError says why).
-// names: what BeginStoredNames said of path.
-HANDLE OpenStoredFile(const std::string& path, const StoredNames& names, bool wholeInOneWrite, std::string& tempPath);
+// names: what BeginStoredNames said of path. replacing is set to whether a regular file
+// stood under path as it was opened (learnt from the looks the opening makes anyway).
+HANDLE OpenStoredFile(const std::string& path, const StoredNames& names, bool wholeInOneWrite, std::string& tempPath,
+                      bool& replacing);
 
 // Once the file's handle is closed: a whole file takes its own name and its
 // .pelican-part goes; an interrupted one is moved aside (written: whether it holds any

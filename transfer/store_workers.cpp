@@ -23,6 +23,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/shared_thread.h"
@@ -46,6 +48,8 @@ struct StoredFile {
     std::string path;
     std::string tempPath;                  // where its content goes until whole (empty: under its own name)
     StoredNames names;                     // set by the reader when the file begins
+    int64_t order = 0;                     // its place among the stream's files
+    bool replacing = false;                // a regular file stood under its name as it was opened
     HANDLE handle = INVALID_HANDLE_VALUE;  // set by the opening piece, before opened
     bool spread = false;                   // written by the reader before the file's pieces are handed over
     std::atomic<bool> opened{false};
@@ -107,6 +111,12 @@ struct StoreWorkers::State {
     std::vector<StoreFailure> failures;
     int failureCount = 0;
     std::atomic<int64_t> storedFiles{0};
+    // The files stored whole over one that stood there: how many, and the first few in
+    // stream order (by the order the reader gave them).
+    mutable std::mutex replacedLock;
+    int64_t replacedCount = 0;
+    std::vector<std::pair<int64_t, std::string>> replaced;
+    int64_t filesBegun = 0;  // the reader's
 
     std::mutex poolLock;
     std::condition_variable poolChanged;
@@ -185,6 +195,20 @@ struct StoreWorkers::State {
         ++failureCount;
     }
 
+    // A file stored whole: counted as replaced when it took the place of a file that
+    // stood there before the stream (as the folder's listing says; where the folder was
+    // not listed, as its opening found).
+    void NoteReplaced(const StoredFile& f) {
+        if (!f.replacing || (f.names.listed && !f.names.stoodBefore)) return;
+        std::lock_guard<std::mutex> held(replacedLock);
+        ++replacedCount;
+        if (replaced.size() == STORE_REPLACED_KEPT && replaced.back().first < f.order) return;
+        auto at = std::upper_bound(replaced.begin(), replaced.end(), f.order,
+                                   [](int64_t order, const auto& kept) { return order < kept.first; });
+        replaced.insert(at, {f.order, f.path});
+        if (replaced.size() > STORE_REPLACED_KEPT) replaced.pop_back();
+    }
+
     void Announce(std::atomic<bool>& flag) {
         std::lock_guard<std::mutex> held(fileLock);
         flag.store(true);
@@ -252,6 +276,7 @@ struct StoreWorkers::State {
             RecordFailure(f);
         } else {
             storedFiles.fetch_add(1);
+            NoteReplaced(f);
         }
         if (f.spread) Announce(f.closed);
     }
@@ -265,7 +290,7 @@ struct StoreWorkers::State {
             }
             // All of a file's content in this one piece goes in with one write.
             bool wholeInOneWrite = piece.last && f.whole.load() && f.mapWanted == 0;
-            f.handle = OpenStoredFile(f.path, f.names, wholeInOneWrite, f.tempPath);
+            f.handle = OpenStoredFile(f.path, f.names, wholeInOneWrite, f.tempPath, f.replacing);
             if (f.handle == INVALID_HANDLE_VALUE) {
                 Fail(f);
             } else if (f.mapWanted > 0) {
@@ -488,6 +513,7 @@ void StoreWorkers::BeginFile(const std::string& path, int64_t size) {
     if (s.file != nullptr) EndFile(false);
     s.file = std::make_shared<StoredFile>(path);
     s.file->names = BeginStoredNames(s.knownFolders, path);
+    s.file->order = s.filesBegun++;
     if (!s.spreadFiles.empty()) {
         auto gone = [](const std::shared_ptr<StoredFile>& f) { return f->closed.load(); };
         s.spreadFiles.erase(std::remove_if(s.spreadFiles.begin(), s.spreadFiles.end(), gone), s.spreadFiles.end());
@@ -606,6 +632,15 @@ bool StoreWorkers::Finish() {
 }
 
 int64_t StoreWorkers::StoredFiles() const { return state_->storedFiles.load(); }
+
+std::vector<std::string> StoreWorkers::Replaced(int64_t& count) const {
+    const State& s = *state_;
+    std::lock_guard<std::mutex> held(s.replacedLock);
+    count = s.replacedCount;
+    std::vector<std::string> names;
+    for (const auto& kept : s.replaced) names.push_back(kept.second);
+    return names;
+}
 
 std::vector<StoreFailure> StoreWorkers::TakeFailures(int& count) {
     State& s = *state_;

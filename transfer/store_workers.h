@@ -40,6 +40,8 @@ struct StoreFailure {
     StoreFailureKind kind;
 };
 constexpr size_t STORE_FAILURES_KEPT = 8;
+// How many of the files replaced are kept by name.
+constexpr size_t STORE_REPLACED_KEPT = 8;
 
 class StoreWorkers {
 public:
@@ -95,6 +97,11 @@ public:
     // How many files this store has closed and named whole so far; after Finish, every
     // file of the stream that was stored.
     int64_t StoredFiles() const;
+    // The files stored whole over a regular file that stood under their names before
+    // the stream (a name the stream brings twice counts once, with its first file), the
+    // first STORE_REPLACED_KEPT in stream order; count: all of them. In a folder too
+    // large to be listed, a name counts wherever a file stood under it as it was opened.
+    std::vector<std::string> Replaced(int64_t& count) const;
 
     struct State;
 

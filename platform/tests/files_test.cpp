@@ -183,8 +183,10 @@ TEST_F(Files, TemporaryFilesBesideAFileTakeItsPlace) {
     { std::ofstream(path) << "old"; }
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     char temp[MAX_PATH];
-    HANDLE file = CreateTempFileBesideA(path.c_str(), ".x-", temp, sizeof temp);
+    BOOL replacing = FALSE;
+    HANDLE file = CreateTempFileBesideA(path.c_str(), ".x-", temp, sizeof temp, &replacing);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(replacing);
     std::string name = fs::path(temp).filename().string();
     EXPECT_EQ(fs::path(temp).parent_path(), fs::path(root));
     EXPECT_EQ(name.size(), 3u + 8u + 4u) << name;
@@ -201,6 +203,12 @@ TEST_F(Files, TemporaryFilesBesideAFileTakeItsPlace) {
     HANDLE second = CreateTempFileBesideA(path.c_str(), ".x-", other, sizeof other);
     ASSERT_NE(second, INVALID_HANDLE_VALUE);
     EXPECT_STRNE(temp, other);
+    CloseHandle(second);
+    EXPECT_TRUE(DeleteFileA(other));
+    // A new name replaces nothing.
+    second = CreateTempFileBesideA(Path("new.txt").c_str(), ".x-", other, sizeof other, &replacing);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(replacing);
     CloseHandle(second);
     EXPECT_TRUE(DeleteFileA(other));
     EXPECT_FALSE(fs::exists(other));

@@ -56,6 +56,12 @@ int SendFrom(const char* source, const std::string& stream) {
     return seen;
 }
 
+// One receiver for the whole program: the port is bound once.
+bool ReceiverStarted() {
+    static const bool started = StartReceiver();
+    return started;
+}
+
 struct Row {
     const char* name;
     bool storePathSet;
@@ -75,9 +81,12 @@ const Row ROWS[] = {
     {"no_store_path", false, false, BATCH_REFUSED, REASON_NO_STORE_PATH, 0, 0, WSAECONNRESET},
 };
 
-class ReceiverReport : public testing::TestWithParam<Row> {
+// A batch a row: the one receiver of the program, no report or box left from the last
+// row, and a folder of the row's own.
+template <typename R>
+class ReceiverCase : public testing::TestWithParam<R> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartReceiver()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(ReceiverStarted()); }
     void SetUp() override {
         ClearBoxes();
         test_face::ClearReports();
@@ -86,6 +95,8 @@ protected:
     void TearDown() override { platform_testing::SetFaultHook(nullptr); }
     TempFolder sandbox;
 };
+
+class ReceiverReport : public ReceiverCase<Row> {};
 
 TEST_P(ReceiverReport, SaysHowTheBatchEndedAndFromWhom) {
     const Row& row = GetParam();
@@ -132,5 +143,88 @@ TEST_P(ReceiverReport, SaysHowTheBatchEndedAndFromWhom) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, ReceiverReport, testing::ValuesIn(ROWS),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// What a received batch's report names: its folder, its first top-level items and the
+// files it replaced (a file of that name stood there before the batch).
+struct NamesRow {
+    const char* name;
+    std::vector<std::string> before;  // files in the store before the batch
+    size_t crowd;                     // this many more files beside them (a folder too large to list)
+    std::vector<std::pair<std::string, std::string>> files;  // the stream's files: directory, name
+    std::vector<std::string> topLevel;                       // below the store
+    int64_t replaced;
+    std::vector<std::string> replacedNames;  // below the store
+};
+
+void PrintTo(const NamesRow& row, std::ostream* out) { *out << row.name; }
+
+const NamesRow NAMES_ROWS[] = {
+    {"fresh", {}, 0, {{"Docs/", "empty.txt"}, {"/", "a.bin"}}, {"Docs", "a.bin"}, 0, {}},
+    {"over_old_files",
+     {"Docs/empty.txt", "a.bin", "other.txt"},
+     0,
+     {{"Docs/", "empty.txt"}, {"/", "new.bin"}, {"/", "a.bin"}},
+     {"Docs", "new.bin", "a.bin"},
+     2,
+     {"Docs/empty.txt", "a.bin"}},
+    // A name the batch brings twice replaced one file, and a new name brought twice none.
+    {"names_twice",
+     {"a.bin"},
+     0,
+     {{"/", "a.bin"}, {"/", "b.bin"}, {"/", "a.bin"}, {"/", "b.bin"}},
+     {"a.bin", "b.bin"},
+     1,
+     {"a.bin"}},
+    // The count is exact; the names are the first few, in stream order.
+    {"many",
+     {"f1", "f2", "f3", "f4", "f5", "f6", "f7"},
+     0,
+     {{"/", "f7"}, {"/", "f1"}, {"/", "f2"}, {"/", "f3"}, {"/", "f4"}, {"/", "f5"}, {"/", "f6"}},
+     {"f7", "f1", "f2", "f3", "f4"},
+     7,
+     {"f7", "f1", "f2", "f3", "f4"}},
+    // A folder of more names than are listed: its opening finds what it replaces.
+    {"crowded_folder", {"a.bin"}, 65536, {{"/", "a.bin"}, {"/", "b.bin"}}, {"a.bin", "b.bin"}, 1, {"a.bin"}},
+};
+
+class ReceiverReportNames : public ReceiverCase<NamesRow> {};
+
+TEST_P(ReceiverReportNames, NamesTheFolderTheItemsAndTheFilesReplaced) {
+    const NamesRow& row = GetParam();
+    fs::path store = sandbox.path / "store";
+    fs::create_directories(store / "Docs");
+    for (const std::string& name : row.before) WriteWholeFile(store / name, "old");
+    for (size_t i = 0; i < row.crowd; ++i) WriteWholeFile(store / ("crowd-" + std::to_string(i)), "");
+    const std::string storePath = store.string();
+    SetControlText(IDC_STORE_PATH, std::wstring(storePath.begin(), storePath.end()));
+
+    std::string records;
+    for (const auto& [directory, name] : row.files)
+        records += "Type:file\nSize:5\nName:" + name + "\nDirectory:" + directory + "\n\n12345";
+    std::string stream = "Version:3.0\nTotal:" + std::to_string(5 * row.files.size()) + "\n\n" + records;
+    int seen = -2;
+    std::thread peer([&] { seen = SendFrom("127.0.0.1", stream); });
+    bool reported = PumpUntil([] { return !test_face::Reports().empty() && !appState.receiving.load(); });
+    peer.join();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(seen, 0);
+
+    std::vector<BatchReport> reports = test_face::Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    const BatchReport& report = reports[0];
+    ASSERT_EQ(report.end, BATCH_WHOLE);
+    EXPECT_EQ(report.storeFolder, store.string());
+    auto stored = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back((store / name).string());
+        return paths;
+    };
+    EXPECT_EQ(report.topLevelNames, stored(row.topLevel));
+    EXPECT_EQ(report.filesReplaced, row.replaced);
+    EXPECT_EQ(report.replacedNames, stored(row.replacedNames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, ReceiverReportNames, testing::ValuesIn(NAMES_ROWS),
+                         [](const testing::TestParamInfo<NamesRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
