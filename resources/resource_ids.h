@@ -189,3 +189,7 @@
 // Paths given on the command line or by a second start (410-419).
 #define IDS_START_PATH_NOT_FOUND 410
 #define IDS_START_PATH_TOO_LONG 411
+// Tooltips of the main window's picture button and "..." buttons (590-609).
+#define IDS_TIP_REQUEST_IP 590
+#define IDS_TIP_CHOOSE_FILES 591
+#define IDS_TIP_CHOOSE_DIRECTORY 592

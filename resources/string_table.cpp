@@ -135,5 +135,9 @@ const StringTemplate stringTable[] = {
     // Paths given on the command line, or by a second start, that the selection refused.
     {IDS_START_PATH_NOT_FOUND, L"Not selected, not found: %ls"},
     {IDS_START_PATH_TOO_LONG, L"Not selected, path longer than %d bytes: %ls"},
+    // Tooltips of the main window's picture button and "..." buttons.
+    {IDS_TIP_REQUEST_IP, L"Ask the network who is running Pelican Courier"},
+    {IDS_TIP_CHOOSE_FILES, L"Choose the files and folders to send"},
+    {IDS_TIP_CHOOSE_DIRECTORY, L"Choose the folder where received files are stored"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

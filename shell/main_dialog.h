@@ -14,6 +14,10 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // no thread has been started.
 bool InitMainDialog(HWND dialog);
 
+// Places the controls that follow the dialog's width (client pixels), on WM_SIZE
+// (main_layout.cpp).
+void LayOutMainDialog(HWND dialog, int width);
+
 // Makes the command's item a text item with that text and item data 0.
 void SetMenuItemText(HMENU menu, UINT command, const std::wstring& text);
 
