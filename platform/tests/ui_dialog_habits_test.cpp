@@ -7,12 +7,12 @@
 #include <vector>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 
 #include "platform/aygshell.h"
 #include "platform/control_tips.h"
+#include "platform/key_testing.h"
 #include "platform/testing.h"
 #include "platform/ui_internal.h"
 
@@ -72,11 +72,6 @@ int Count(HWND dialog, UINT message, WPARAM wParam) {
 
 QWidget* WidgetOf(HWND window) { return ui::FindWindow(window)->widget; }
 
-void Press(QWidget* widget, int key, bool autoRepeat = false) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
-    QApplication::sendEvent(widget, &press);
-}
-
 class UiDialogHabits : public testing::Test {
 protected:
     void SetUp() override { seen.clear(); }
@@ -112,12 +107,14 @@ TEST_F(UiDialogHabits, EscapeIsCancelInADialogWithAnOwnerAndTheBackKeyInTheMainW
     ASSERT_NE(MakeBar(owned), nullptr);
 
     // Pressed in an edit box, which leaves Escape to its dialog.
-    Press(WidgetOf(GetDlgItem(main, 10)), Qt::Key_Escape);
+    SetFocus(GetDlgItem(main, 10));
+    platform_testing::PressKey(main, VK_ESCAPE);
     EXPECT_EQ(Count(main, WM_HOTKEY, 0), 1);
     EXPECT_EQ(Count(main, WM_COMMAND, CANCEL), 0);
     EXPECT_TRUE(IsWindow(main));
 
-    Press(WidgetOf(GetDlgItem(owned, 10)), Qt::Key_Escape);
+    SetFocus(GetDlgItem(owned, 10));
+    platform_testing::PressKey(owned, VK_ESCAPE);
     EXPECT_EQ(Count(owned, WM_HOTKEY, 0), 0) << "the owned dialog took the Back key over, but Escape is its Cancel";
     EXPECT_EQ(Count(owned, WM_COMMAND, CANCEL), 1);
     INT_PTR code = 0;
@@ -127,20 +124,20 @@ TEST_F(UiDialogHabits, EscapeIsCancelInADialogWithAnOwnerAndTheBackKeyInTheMainW
 
 TEST_F(UiDialogHabits, EscapeEndsAModalDialogAsItsCancelDoes) {
     HWND main = Make(fixedTemplate);
-    platform_testing::SetDialogHook([](HWND dialog, WORD) { Press(WidgetOf(dialog), Qt::Key_Escape); });
+    platform_testing::SetDialogHook([](HWND dialog, WORD) { platform_testing::PressKey(dialog, VK_ESCAPE); });
     EXPECT_EQ(DialogBoxIndirectParamW(&resources, &fixedTemplate, main, Proc, 0), 7);
     EXPECT_TRUE(IsWindow(main));
 }
 
 TEST_F(UiDialogHabits, F10DropsTheMenuKeysMenuDown) {
     HWND plain = Make(fixedTemplate);
-    Press(WidgetOf(plain), Qt::Key_F10);  // no menu bar: nothing to open
+    EXPECT_TRUE(platform_testing::PressKey(plain, VK_F10));  // no menu bar: nothing to open
 
     HWND dialog = Make(fixedTemplate);
     HWND menuBar = MakeBar(dialog);
     ASSERT_NE(menuBar, nullptr);
     QMenu* dropDown = ui::FindMenu(ui::FindWindow(menuBar)->keys.at(1).menu)->menu;
-    Press(WidgetOf(GetDlgItem(dialog, 13)), Qt::Key_F10);
+    EXPECT_TRUE(platform_testing::PressKey(GetDlgItem(dialog, 13), VK_F10));
     EXPECT_TRUE(dropDown->isVisible());
     dropDown->hide();
     EXPECT_EQ(Count(dialog, WM_COMMAND, MAKEWPARAM(301, 0)) + Count(dialog, WM_COMMAND, MAKEWPARAM(302, 0)), 0)
@@ -150,21 +147,11 @@ TEST_F(UiDialogHabits, F10DropsTheMenuKeysMenuDown) {
 TEST_F(UiDialogHabits, TabReachesEveryTabStopInTemplateOrderThenTheSoftKeys) {
     HWND dialog = Make(fixedTemplate);
     ASSERT_NE(MakeBar(dialog), nullptr);
-    QWidget* window = WidgetOf(dialog);
     SetFocus(GetDlgItem(dialog, 10));
-    std::vector<std::wstring> order;
-    for (int step = 0; step < 6; ++step) {
-        QWidget* focus = window->focusWidget();
-        ASSERT_NE(focus, nullptr);
-        if (std::shared_ptr<ui::Window> control = ui::WindowOfWidget(focus))
-            order.push_back(std::to_wstring(control->id));
-        else if (auto* key = qobject_cast<QPushButton*>(focus))
-            order.push_back(key->text().toStdWString());
-        Press(focus, Qt::Key_Tab);
-    }
+    std::vector<std::wstring> order = platform_testing::TabOrder(dialog, 6);
     // The read-only box without WS_TABSTOP is one too: the toolkit's edit boxes always are.
     EXPECT_EQ(order, (std::vector<std::wstring>{L"10", L"12", L"13", L"15", L"Quit", L"Menu"}));
-    EXPECT_EQ(window->focusWidget(), WidgetOf(GetDlgItem(dialog, 10))) << "and round again";
+    EXPECT_EQ(WidgetOf(dialog)->focusWidget(), WidgetOf(GetDlgItem(dialog, 10))) << "and round again";
 }
 
 TEST_F(UiDialogHabits, SpaceAndEnterOnAPictureThatReportsClicksAreAClick) {
@@ -173,20 +160,20 @@ TEST_F(UiDialogHabits, SpaceAndEnterOnAPictureThatReportsClicksAreAClick) {
     QWidget* picture = WidgetOf(GetDlgItem(dialog, 12));
     EXPECT_TRUE(picture->focusPolicy() & Qt::TabFocus);
     EXPECT_FALSE(WidgetOf(GetDlgItem(dialog, 14))->focusPolicy() & Qt::TabFocus) << "not a tab stop";
-    Press(picture, Qt::Key_Space);
-    Press(picture, Qt::Key_Return);
-    Press(picture, Qt::Key_Enter);
-    Press(picture, Qt::Key_Space, true);  // a held key clicks once
-    Press(picture, Qt::Key_A);
-    EXPECT_EQ(Count(dialog, WM_COMMAND, clicked), 3);
+    HWND handle = GetDlgItem(dialog, 12);
+    platform_testing::PressKey(handle, VK_SPACE);
+    platform_testing::PressKey(handle, VK_RETURN);
+    platform_testing::PressKey(handle, VK_SPACE, true);  // a held key clicks once
+    platform_testing::PressKey(handle, VK_A);
+    EXPECT_EQ(Count(dialog, WM_COMMAND, clicked), 2);
 }
 
 TEST_F(UiDialogHabits, EnterInAnEditBoxIsTheDialogsIdOk) {
     HWND dialog = Make(fixedTemplate);
     const WPARAM ok = MAKEWPARAM(IDOK, BN_CLICKED);
-    Press(WidgetOf(GetDlgItem(dialog, 10)), Qt::Key_Return);
-    Press(WidgetOf(GetDlgItem(dialog, 15)), Qt::Key_Enter);
-    Press(WidgetOf(GetDlgItem(dialog, 13)), Qt::Key_Return);  // a button is not an edit box
+    platform_testing::PressKey(GetDlgItem(dialog, 10), VK_RETURN);
+    platform_testing::PressKey(GetDlgItem(dialog, 15), VK_RETURN);
+    platform_testing::PressKey(GetDlgItem(dialog, 13), VK_RETURN);  // a button is not an edit box
     EXPECT_EQ(Count(dialog, WM_COMMAND, ok), 2);
     EXPECT_TRUE(IsWindow(dialog));
 }

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include "core/app_state.h"
 #include "platform/commctrl.h"
 #include "platform/control_tips.h"
+#include "platform/key_testing.h"
 #include "platform/testing.h"
 #include "platform/ui_internal.h"
 #include "resources/resource_ids.h"
@@ -34,11 +34,6 @@
 namespace {
 
 QWidget* WidgetOf(HWND window) { return ui::FindWindow(window)->widget; }
-
-void Press(QWidget* widget, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-}
 
 // A control's rectangle in its dialog's client area, pixels.
 QRect PlaceOf(HWND dialog, int id) { return WidgetOf(GetDlgItem(dialog, id))->geometry(); }
@@ -111,18 +106,8 @@ TEST_F(MainDialogTest, ControlsFollowTheWidthAndTheWindowNeverShrinksBelowTheirR
 }
 
 TEST_F(MainDialogTest, TabReachesEveryControlInTemplateOrderThenExitAndMenu) {
-    QWidget* window = WidgetOf(dialog);
     SetFocus(GetDlgItem(dialog, IDC_OWN_IP));
-    std::vector<std::wstring> order;
-    for (int step = 0; step < 10; ++step) {
-        QWidget* focus = window->focusWidget();
-        ASSERT_NE(focus, nullptr);
-        if (std::shared_ptr<ui::Window> control = ui::WindowOfWidget(focus))
-            order.push_back(std::to_wstring(control->id));
-        else if (auto* key = qobject_cast<QPushButton*>(focus))
-            order.push_back(key->text().toStdWString());
-        Press(focus, Qt::Key_Tab);
-    }
+    std::vector<std::wstring> order = platform_testing::TabOrder(dialog, 10);
     // Stop is disabled while nothing is sent; the banner's pieces are no tab stops.
     auto id = [](int n) { return std::to_wstring(n); };
     EXPECT_EQ(order, (std::vector<std::wstring>{id(IDC_OWN_IP), id(IDC_RECIPIENT), id(IDC_CHOOSE_FILES), id(IDC_SEND),
@@ -133,7 +118,7 @@ TEST_F(MainDialogTest, TabReachesEveryControlInTemplateOrderThenExitAndMenu) {
 TEST_F(MainDialogTest, F10OpensTheMenu) {
     QMenu* menu = ui::FindMenu(appState.commandMenu)->menu;
     ASSERT_FALSE(menu->isVisible());
-    Press(WidgetOf(GetDlgItem(dialog, IDC_RECIPIENT)), Qt::Key_F10);
+    platform_testing::PressKey(GetDlgItem(dialog, IDC_RECIPIENT), VK_F10);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
 }
@@ -142,11 +127,11 @@ TEST_F(MainDialogTest, EnterInTheRecipientBoxIsSendAndInTheOtherBoxesNothing) {
     ASSERT_TRUE(platform_testing::PumpUntil([&] { return WidgetOf(dialog)->isActiveWindow(); }, 10000));
     const std::wstring specify = L"Please, specify recipient IP";
     SetFocus(GetDlgItem(dialog, IDC_STORE_PATH));
-    Press(WidgetOf(GetDlgItem(dialog, IDC_STORE_PATH)), Qt::Key_Return);
+    platform_testing::PressKey(dialog, VK_RETURN);
     EXPECT_TRUE(BoxRecorder::Instance().BoxesWithText(specify).empty());
 
     SetFocus(GetDlgItem(dialog, IDC_RECIPIENT));
-    Press(WidgetOf(GetDlgItem(dialog, IDC_RECIPIENT)), Qt::Key_Return);
+    platform_testing::PressKey(dialog, VK_RETURN);
     EXPECT_EQ(BoxRecorder::Instance().BoxesWithText(specify).size(), 1u) << "Send with an empty recipient box";
 }
 
@@ -172,7 +157,7 @@ struct Escaped {
 // A dialog that Escape left open is cancelled by its command, so the test fails rather
 // than waits.
 void PressEscapeAndRecord(HWND dialog, WORD templateId, Escaped& escaped) {
-    Press(WidgetOf(dialog), Qt::Key_Escape);
+    platform_testing::PressKey(dialog, VK_ESCAPE);
     if (platform_testing::DialogEndCode(dialog, nullptr) || !IsWindowVisible(dialog))
         escaped.templates.push_back(templateId);
     else
