@@ -78,10 +78,12 @@ void SetTips(HWND dialog) {
     SetControlTip(GetDlgItem(dialog, IDC_CHOOSE_DIRECTORY), LoadResString(IDS_TIP_CHOOSE_DIRECTORY).c_str());
 }
 
-// Enter reaches the dialog as IDOK from an edit box: in the recipient box it is Send, as
-// the user who has just typed an address means; in the other boxes it does nothing.
+// Enter reaches the dialog as IDOK from an edit box: in the recipient box it presses
+// "Send file", as the user who has just typed an address means, and like the button it
+// does nothing while a transfer has Send disabled; in the other boxes it does nothing.
 void OnEnter(HWND dialog) {
-    if (GetFocus() == GetDlgItem(dialog, IDC_RECIPIENT)) SendToRecipient(dialog);
+    if (GetFocus() == GetDlgItem(dialog, IDC_RECIPIENT) && IsWindowEnabled(GetDlgItem(dialog, IDC_SEND)))
+        SendToRecipient(dialog);
 }
 
 void ShowOwnAddress(HWND dialog) {

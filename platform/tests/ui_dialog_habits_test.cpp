@@ -7,8 +7,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/aygshell.h"
 #include "platform/control_tips.h"
@@ -127,6 +130,18 @@ TEST_F(UiDialogHabits, EscapeEndsAModalDialogAsItsCancelDoes) {
     platform_testing::SetDialogHook([](HWND dialog, WORD) { platform_testing::PressKey(dialog, VK_ESCAPE); });
     EXPECT_EQ(DialogBoxIndirectParamW(&resources, &fixedTemplate, main, Proc, 0), 7);
     EXPECT_TRUE(IsWindow(main));
+}
+
+TEST_F(UiDialogHabits, EscapeDismissesAMessageBoxAsItsOk) {
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+        }
+    });
+    presser.start(10);
+    EXPECT_EQ(MessageBoxW(nullptr, L"Pelican Courier", L"About", MB_OK), IDOK);
 }
 
 TEST_F(UiDialogHabits, F10DropsTheMenuKeysMenuDown) {

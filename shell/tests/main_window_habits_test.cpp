@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include "core/app_state.h"
+#include "core/user_messages.h"
 #include "platform/commctrl.h"
 #include "platform/control_tips.h"
 #include "platform/key_testing.h"
@@ -133,6 +134,12 @@ TEST_F(MainDialogTest, EnterInTheRecipientBoxIsSendAndInTheOtherBoxesNothing) {
     SetFocus(GetDlgItem(dialog, IDC_RECIPIENT));
     platform_testing::PressKey(dialog, VK_RETURN);
     EXPECT_EQ(BoxRecorder::Instance().BoxesWithText(specify).size(), 1u) << "Send with an empty recipient box";
+
+    // While a transfer runs Send is disabled, and Enter presses nothing either.
+    SetSendEnabled(false);
+    platform_testing::PressKey(dialog, VK_RETURN);
+    SetSendEnabled(true);
+    EXPECT_EQ(BoxRecorder::Instance().BoxesWithText(specify).size(), 1u);
 }
 
 TEST_F(MainDialogTest, ThePictureButtonAndTheDotsButtonsSayWhatTheyDo) {
