@@ -30,7 +30,8 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (!press || event->modifiers() != Qt::NoModifier || !ReportsClicks()) {
+        bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!press || !plain || !ReportsClicks()) {
             QLabel::keyPressEvent(event);
             return;
         }
@@ -54,8 +55,7 @@ private:
         return control != nullptr && (control->style & SS_NOTIFY) != 0;
     }
     void ReportClick() {
-        std::shared_ptr<Window> control = FindWindow(handle_);
-        if (control != nullptr && (control->style & SS_NOTIFY) != 0) SendCommand(*control, STN_CLICKED);
+        if (ReportsClicks()) SendCommand(*FindWindow(handle_), STN_CLICKED);
     }
 
     HWND handle_;
