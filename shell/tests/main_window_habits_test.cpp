@@ -154,11 +154,6 @@ TEST_F(MainDialogTest, ThePictureButtonAndTheDotsButtonsSayWhatTheyDo) {
 // Escape, pressed in a dialog the program opened, and what closing it left behind.
 struct Escaped {
     std::vector<WORD> templates;  // the dialogs Escape ended, innermost first
-    bool ended(WORD templateId) const {
-        for (WORD seen : templates)
-            if (seen == templateId) return true;
-        return false;
-    }
 };
 
 // A dialog that Escape left open is cancelled by its command, so the test fails rather
