@@ -27,6 +27,9 @@ enum ControlKind {
 #define WS_POPUP 0x80000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_SYSMENU 0x00080000L
+// A sizing frame: the user may resize the dialog, never below the room its template
+// gives its controls.
+#define WS_THICKFRAME 0x00040000L
 #define ES_AUTOHSCROLL 0x0080L
 #define ES_READONLY 0x0800L
 #define SS_LEFT 0x0000L

@@ -1,5 +1,6 @@
 // The edit box: one line of text, read-only or not, that tells its dialog when it
-// gains or loses the focus.
+// gains or loses the focus. Enter in it sends the dialog IDOK, the command a dialog gets
+// for Enter; the dialog's handler decides what it means there.
 #include <QEvent>
 #include <QLineEdit>
 
@@ -36,8 +37,16 @@ QWidget* MakeEdit(DWORD style, const QString& text, QWidget* parent, HWND handle
     return edit;
 }
 
+void ConnectEdit(Window& control) {
+    HWND handle = control.handle;
+    QObject::connect(static_cast<QLineEdit*>(control.widget.data()), &QLineEdit::returnPressed, [handle] {
+        if (std::shared_ptr<Window> edit = FindWindow(handle))
+            DeliverToDialog(edit->parent, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+}
+
 }  // namespace
 
-const ControlKind EDIT_CONTROL{MakeEdit, nullptr, nullptr};
+const ControlKind EDIT_CONTROL{MakeEdit, ConnectEdit, nullptr};
 
 }  // namespace ui

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include "platform/testing.h"
 
+#include "platform/ui_dialog_keys.h"
 #include "platform/ui_internal.h"
 #include "platform/ui_single_instance.h"
 
@@ -50,14 +51,10 @@ protected:
             DeliverToDialog(handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
 
-    // Escape is the handheld's Back key: a hot key for a dialog whose menu bar took it
-    // over, and nothing otherwise.
+    // Escape and F10 are the dialog's own keys (ui_dialog_keys.cpp).
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
+        if (DialogKeyPressed(handle_, event->key())) {
             event->accept();
-            std::shared_ptr<Window> dialog = FindWindow(handle_);
-            if (dialog != nullptr && dialog->backKeyTaken)
-                DeliverToDialog(handle_, WM_HOTKEY, 0, MAKELPARAM(0, VK_TBACK));
             return;
         }
         QWidget::keyPressEvent(event);
@@ -117,6 +114,25 @@ void SetBaseUnits(Window& dialog, const QFont& font) {
     int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     dialog.baseWidth = std::max(1, (letters / 26 + 1) / 2);
     dialog.baseHeight = std::max(1, metrics.height());
+}
+
+// A dialog with a sizing frame is never smaller than its template's size, the room its
+// template gives every control at its place, nor, where controls reach past that size,
+// than their far edges with the margin they keep on the left and at the top: the size at
+// which every control shows whole, in pixels of the dialog's font.
+QSize SmallestClientSize(const Window& dialog, const DLGTEMPLATE& dialogTemplate) {
+    int width = dialogTemplate.cx, height = dialogTemplate.cy;
+    int left = width, top = height, right = 0, bottom = 0;
+    for (int i = 0; i < dialogTemplate.itemCount && dialogTemplate.items != nullptr; ++i) {
+        const DialogItemTemplate& item = dialogTemplate.items[i];
+        left = std::min(left, int(item.x));
+        top = std::min(top, int(item.y));
+        right = std::max(right, item.x + item.cx);
+        bottom = std::max(bottom, item.y + item.cy);
+    }
+    if (right > width) width = right + left;
+    if (bottom > height) height = bottom + top;
+    return QSize(UnitsToPixelsX(dialog, width), UnitsToPixelsY(dialog, height));
 }
 
 WindowKind KindOf(ControlKind kind) {
@@ -334,6 +350,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
         std::wstring text = item.text != nullptr ? std::wstring(item.text) : std::wstring();
         CreateControl(*dialog, KindOf(item.kind), item.id, item.style, text, pixels, item.pictureId);
     }
+    if (dialogTemplate->style & WS_THICKFRAME) dialog->client->setMinimumSize(SmallestClientSize(*dialog, *dialogTemplate));
     layout->activate();
     PlaceDialog(*dialog, ownerWindow);
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/testing.h"
+#include "platform/ui_dialog_keys.h"
 #include "platform/ui_internal.h"
 
 namespace ui {
@@ -56,6 +57,29 @@ QAction* ItemOf(Menu& menu, UINT item, bool byPosition, size_t* index = nullptr)
     return nullptr;
 }
 
+// The bar's buttons take the focus by Tab only: a click on a soft key leaves the focus
+// where it was, as the handheld's soft keys do, and the keyboard still reaches them.
+void MakeBarButton(QPushButton* button) {
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
+}
+
+// Tab goes from the dialog's last control to the bar's buttons, left to right.
+void ChainBarIntoTabs(Window& dialog) {
+    QWidget* previous = nullptr;
+    for (const std::shared_ptr<Window>& control : ChildrenOf(dialog.handle))
+        if (control->widget != nullptr && (control->widget->focusPolicy() & Qt::TabFocus) != 0)
+            previous = control->widget;
+    for (const char* place : {"left", "middle", "right"}) {
+        QWidget* holder = BarPlace(dialog, place);
+        if (holder == nullptr) continue;
+        for (QPushButton* button : holder->findChildren<QPushButton*>()) {
+            if (previous != nullptr) QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
+    }
+}
+
 void RemoveKeys(Window& bar) {
     for (MenuBarKey& key : bar.keys) {
         ForgetMenu(key.menu);
@@ -99,6 +123,25 @@ LRESULT MenuBarMessage(Window& bar, UINT message, WPARAM wParam, LPARAM lParam) 
     return 0;
 }
 
+bool OpenMenuKey(Window& dialog) {
+    std::shared_ptr<Window> bar = FindWindow(dialog.menuBar);
+    if (bar == nullptr) return false;
+    for (const MenuBarKey& key : bar->keys) {
+        std::shared_ptr<Menu> menu = FindMenu(key.menu);
+        QWidget* button = key.button;
+        if (menu == nullptr || menu->menu == nullptr || button == nullptr || !button->isVisible() ||
+            !button->isEnabled())
+            continue;
+        // The bar lies at the bottom of the dialog: the menu opens upwards, its right edge
+        // at the key's (the toolkit keeps it on the screen).
+        QSize size = menu->menu->sizeHint();
+        QPoint corner = button->mapToGlobal(QPoint(button->width(), 0));
+        menu->menu->popup(QPoint(corner.x() - size.width(), corner.y() - size.height()));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace ui
 
 using namespace ui;
@@ -131,8 +174,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
             MenuBarKey key;
             key.command = button.command;
             auto* widget = new QPushButton(QString::fromStdWString(LoadString(instance, button.textId)), place);
-            widget->setAutoDefault(false);
-            widget->setFocusPolicy(Qt::NoFocus);
+            MakeBarButton(widget);
             place->layout()->addWidget(widget);
             key.button = widget;
             const MenuTemplate* menuTemplate = button.menuId != 0 ? FindMenuTemplate(instance, button.menuId) : nullptr;
@@ -150,6 +192,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
             bar->keys.push_back(key);
         }
         ShowBottomBar(*dialog);
+        ChainBarIntoTabs(*dialog);
         info->hwndMB = bar->handle;
         return TRUE;
     });
@@ -182,12 +225,12 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
             QWidget* place = BarPlace(*dialog, "middle");
             if (place != nullptr && place->findChild<QPushButton*>() == nullptr) {
                 auto* done = new QPushButton(QStringLiteral("Done"), place);
-                done->setAutoDefault(false);
-                done->setFocusPolicy(Qt::NoFocus);
+                MakeBarButton(done);
                 place->layout()->addWidget(done);
                 HWND handle = dialog->handle;
                 QObject::connect(done, &QPushButton::clicked, [handle] { CommandFromBar(handle, IDOK, BN_CLICKED); });
                 ShowBottomBar(*dialog);
+                ChainBarIntoTabs(*dialog);
             }
         }
         return TRUE;

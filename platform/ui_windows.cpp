@@ -346,6 +346,23 @@ HWND SetFocus(HWND window) {
     });
 }
 
+HWND GetFocus() {
+    return OnUiThread<HWND>(nullptr, [&]() -> HWND {
+        std::shared_ptr<Window> focus = WindowOfWidget(QApplication::focusWidget());
+        return focus != nullptr ? focus->handle : nullptr;
+    });
+}
+
+BOOL MapDialogRect(HWND dialog, RECT* rect) {
+    return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
+        std::shared_ptr<Window> found = FindWindow(dialog);
+        if (found == nullptr || found->kind != KIND_DIALOG || rect == nullptr) return FALSE;
+        *rect = RECT{UnitsToPixelsX(*found, rect->left), UnitsToPixelsY(*found, rect->top),
+                     UnitsToPixelsX(*found, rect->right), UnitsToPixelsY(*found, rect->bottom)};
+        return TRUE;
+    });
+}
+
 BOOL SetForegroundWindow(HWND window) {
     return OnUiThread<BOOL>(FALSE, [&]() -> BOOL {
         std::shared_ptr<Window> found = FindWindow(window);

@@ -78,6 +78,11 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL GetClientRect(HWND window, RECT* rect);
 HWND SetFocus(HWND window);
+// The control (or dialog) that has the keyboard focus; null when none of this program's has.
+HWND GetFocus();
+// Dialog units to the dialog's pixels, each of the four values on its own (x values by
+// the base width, y values by the base height), as the dialog places its controls.
+BOOL MapDialogRect(HWND dialog, RECT* rect);
 BOOL SetForegroundWindow(HWND window);
 // Ours: SetForegroundWindow for a window of this process, handing the window system the
 // activation token a second start was launched with (XDG_ACTIVATION_TOKEN on Wayland,

@@ -65,9 +65,10 @@ const PopupTemplate mainMenuPopups[] = {
 
 }  // namespace
 
+// The desktop's sizing frame: the window resizes, and its controls follow (main_layout.cpp).
 const DLGTEMPLATE mainDialogTemplate = {
     IDD_MAIN,
-    WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
     L"Pelican Courier",
     161,
     167,

@@ -238,3 +238,7 @@
 #define IDS_HISTORY_END_SHORT 533
 #define IDS_HISTORY_END_REFUSED 534
 #define IDS_HISTORY_REPLACED_NAMES 535
+// Tooltips of the main window's picture button and "..." buttons (590-609).
+#define IDS_TIP_REQUEST_IP 590
+#define IDS_TIP_CHOOSE_FILES 591
+#define IDS_TIP_CHOOSE_DIRECTORY 592

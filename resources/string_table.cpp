@@ -182,5 +182,9 @@ const StringTemplate stringTable[] = {
     {IDS_HISTORY_END_REFUSED, L"Refused"},
     // The files replaced: their count, then the first names.
     {IDS_HISTORY_REPLACED_NAMES, L"%lld: %ls"},
+    // Tooltips of the main window's picture button and "..." buttons.
+    {IDS_TIP_REQUEST_IP, L"Ask the network who is running Pelican Courier"},
+    {IDS_TIP_CHOOSE_FILES, L"Choose the files and folders to send"},
+    {IDS_TIP_CHOOSE_DIRECTORY, L"Choose the folder where received files are stored"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

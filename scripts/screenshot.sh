@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the running program: scripts/screenshot.sh [--menu] [output.png]
-# (--menu: with the "Menu" soft key's drop-down open).
+# Takes a screenshot of the running program:
+#   scripts/screenshot.sh [--menu] [--size WIDTHxHEIGHT] [output.png]
+# (--menu: with the "Menu" soft key's drop-down open; --size: the window resized to that
+# many pixels first, as a user drags its frame; it stops at its smallest size).
 #
 # Builds the program when build/ has none, then runs an X server (Xvfb) and the program
 # inside a network namespace of their own, with only loopback up: the program announces
@@ -13,7 +15,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 menu=0
-if [ "${1:-}" = "--menu" ]; then menu=1; shift; fi
+size=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --menu) menu=1; shift ;;
+    --size) size=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 out=$(realpath -m "${1:-screenshot.png}")
 build=${PELICAN_BUILD_DIR:-build}
 screen=${SCREEN:-480x640}
@@ -33,6 +42,22 @@ display=$(screen_free_display 90)
 screen_start_x "$ns" "$display" "$screen" "$home"
 screen_start_program "$ns" "$display" "$home" "$program"
 sleep 1  # let the window paint itself
+if [ -n "$size" ]; then
+  # There is no window manager: the program's window is resized by the X server's own
+  # call (into the top left corner), as a window manager does when the user drags the frame.
+  id=$(in_ns xwininfo -display ":$display" -name "Pelican Courier" | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+  in_ns env DISPLAY=":$display" python3 - "$id" "${size%x*}" "${size#*x}" <<'PY'
+import ctypes, sys
+window, width, height = int(sys.argv[1], 16), int(sys.argv[2]), int(sys.argv[3])
+xlib = ctypes.CDLL("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(xlib.XOpenDisplay(None))
+xlib.XMoveResizeWindow(display, ctypes.c_ulong(window), 0, 0, width, height)
+xlib.XFlush(display)
+xlib.XCloseDisplay(display)
+PY
+  sleep 1
+fi
 if [ "$menu" = 1 ]; then
   # The "Menu" soft key sits in the window's bottom right corner; a click there (through
   # the X server's test extension) drops its menu down.

@@ -11,6 +11,7 @@
 #include "discovery/discovery.h"
 #include "discovery/own_address.h"
 #include "platform/commctrl.h"
+#include "platform/control_tips.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "shell/start_paths.h"
@@ -69,6 +70,22 @@ void SetTexts(HWND dialog) {
     SetMenuItemText(menu, IDM_ABOUT, LoadResString(IDS_ABOUT));
 }
 
+// On a desktop the pointer may rest on a button: the picture button and the two "..."
+// buttons say what they do.
+void SetTips(HWND dialog) {
+    SetControlTip(GetDlgItem(dialog, IDC_REQUEST_IP), LoadResString(IDS_TIP_REQUEST_IP).c_str());
+    SetControlTip(GetDlgItem(dialog, IDC_CHOOSE_FILES), LoadResString(IDS_TIP_CHOOSE_FILES).c_str());
+    SetControlTip(GetDlgItem(dialog, IDC_CHOOSE_DIRECTORY), LoadResString(IDS_TIP_CHOOSE_DIRECTORY).c_str());
+}
+
+// Enter reaches the dialog as IDOK from an edit box: in the recipient box it presses
+// "Send file", as the user who has just typed an address means, and like the button it
+// does nothing while a transfer has Send disabled; in the other boxes it does nothing.
+void OnEnter(HWND dialog) {
+    if (GetFocus() == GetDlgItem(dialog, IDC_RECIPIENT) && IsWindowEnabled(GetDlgItem(dialog, IDC_SEND)))
+        SendToRecipient(dialog);
+}
+
 void ShowOwnAddress(HWND dialog) {
     std::wstring address;
     if (GetOwnWirelessAddress(address)) SetDlgItemTextW(dialog, IDC_OWN_IP, address.c_str());
@@ -105,6 +122,7 @@ void SetUpMainDialog(HWND dialog) {
         appState.listenerSettled.store(false);
         StartThread(ListenThread);
     }
+    SetTips(dialog);
     ShowOwnAddress(dialog);
     LoadSettings(dialog);
     SetSendEnabled(true);
@@ -141,6 +159,7 @@ void OnRecipientNotification(HWND dialog, WORD code) {
 INT_PTR OnCommand(HWND dialog, WORD command, WORD code) {
     switch (command) {
         case IDM_EXIT: EndDialog(dialog, 0); return TRUE;
+        case IDOK: OnEnter(dialog); return TRUE;
         case IDM_CHOOSE_FILES:
         case IDC_CHOOSE_FILES: ChooseFiles(dialog); return TRUE;
         case IDM_SEND:
@@ -212,6 +231,7 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             return taken;
         }
         case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
+        case WM_SIZE: LayOutMainDialog(dialog, LOWORD(lParam)); return FALSE;
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
         case WM_NOTIFY_PEERS: SendDiscovery("notify"); return TRUE;

@@ -17,6 +17,9 @@ bool InitMainDialog(HWND dialog);
 
 // Starts a worker thread that nobody waits for.
 void StartThread(LPTHREAD_START_ROUTINE routine);
+// Places the controls that follow the dialog's width (client pixels), on WM_SIZE
+// (main_layout.cpp).
+void LayOutMainDialog(HWND dialog, int width);
 
 // Makes the command's item a text item with that text and item data 0.
 void SetMenuItemText(HMENU menu, UINT command, const std::wstring& text);
