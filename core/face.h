@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/peer_list.h"
 #include "core/send_list.h"
 
 // How far a running transfer has come; what the meter last counted.
@@ -125,6 +126,10 @@ public:
     // The receiver listens: peers may now be told that this instance started (the
     // window does it from its user-interface thread).
     virtual void NotifyPeers() = 0;
+    // The peers list has changed (core/peer_book.h): every peer known, newest first, as
+    // a drop-down of recipients would offer them. Calls come in the order of the
+    // changes, each with the whole list; a face that shows no list ignores them.
+    virtual void PeersChanged(const std::vector<PeerEntry>&) {}
 };
 
 // The face the program runs with; set once, before any worker starts. Until then a

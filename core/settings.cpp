@@ -1,9 +1,10 @@
-// The three settings values, read and written as the handheld's registry holds them.
+// The settings values, read and written as the handheld's registry holds them.
 #include "core/settings.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "core/remembered_peers.h"
 #include "platform/winreg.h"
 
 const WCHAR settingsKeyPath[] = L"Software\\Larkspur\\PelicanCourier";
@@ -11,6 +12,7 @@ const WCHAR settingsKeyPath[] = L"Software\\Larkspur\\PelicanCourier";
 const Setting directorySetting{L"Directory", 522, 520};
 const Setting ipSetting{L"IP", 100, 66};
 const Setting lastFileSetting{L"LastFile", 522, 520};
+const Setting peersSetting{L"Peers", DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2, DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2};
 
 bool ReadSettingText(const Setting& setting, std::wstring& text) {
     const DWORD limitBytes = setting.readLimitBytes;

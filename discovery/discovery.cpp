@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core/diagnostics.h"
 #include "core/face.h"
+#include "core/peer_book.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "discovery/adapter_list.h"
@@ -112,9 +113,35 @@ void ActOnDatagram(const DiscoveryReading& reading, in_addr from) {
     } else {
         return;
     }
+    // Listed, never remembered: the sender's address may be forged.
+    PeerHeard(sender, reading.message == "notify" ? HEARD_BY_NOTIFY : HEARD_BY_REQUEST);
     // Where a receiving service answers for this machine, the window's answer would
     // only bring the peer's address stream to the service a second time.
     if (!appState.sendOnly) QueueAnswer(from);
+}
+
+bool IsOwnAddress(uint32_t address) {
+    for (const SOCKADDR_IN& own : appState.localAddresses)
+        if (own.sin_addr.s_addr == address) return true;
+    return false;
+}
+
+// The start's notify also goes straight to every remembered peer, which may sit beyond
+// the group's reach (another subnet, a VPN). A notify fills only an empty recipient, so
+// a peer that hears it twice, or from an old address, changes nothing it should not.
+// It goes out through the first discovery socket: bound to the group's address, which
+// gives no source address, its unicast datagrams leave from the address the route
+// chooses, port 2904. "Request IP" is never sent this way.
+void NotifyRememberedPeers(const std::string& datagram) {
+    if (appState.discoverySockets.empty()) return;
+    for (const std::string& peer : RememberedPeers()) {
+        SOCKADDR_IN target = SocketAddress(inet_addr(peer.c_str()));
+        if (IsOwnAddress(target.sin_addr.s_addr)) continue;
+        if (sendto(appState.discoverySockets[0], datagram.data(), int(datagram.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
+            DiagnosticPrintf("Sending error (%d) to %s\n", WSAGetLastError(), peer.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -122,6 +149,7 @@ void ActOnDatagram(const DiscoveryReading& reading, in_addr from) {
 // One socket per interface that has an address: two interfaces that share an address
 // each get their own (a list that names one interface twice gives it one).
 void StartDiscovery() {
+    StartPeerBook();
     StartAnswers();
     PIP_ADAPTER_INFO list = TakeAdapterList();
     if (list == nullptr) return;
@@ -162,12 +190,14 @@ void SendDiscovery(const char* message) {
             DiagnosticPrintf("Sending error (%d) on %s", WSAGetLastError(), inet_ntoa(target.sin_addr));
         }
     }
+    if (std::strcmp(message, "notify") == 0) NotifyRememberedPeers(datagram);
 }
 
 // The lists are emptied together, so their entries stay paired. Answers still waiting
 // are dropped.
 void StopDiscovery() {
     StopAnswers();
+    SavePeersNow();
     for (size_t i = 0; i < appState.discoverySockets.size(); ++i) {
         const ip_mreqn membership =
             Membership(appState.localAddresses[i].sin_addr.s_addr, appState.discoveryInterfaces[i]);

@@ -48,6 +48,16 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+void GetSystemTimeAsFileTime(FILETIME* time) {
+    // From the Unix epoch to 1601's, in 100-nanosecond intervals.
+    constexpr uint64_t EPOCH_DIFFERENCE = 116444736000000000ULL;
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    uint64_t intervals = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100) +
+                         EPOCH_DIFFERENCE;
+    time->dwLowDateTime = DWORD(intervals & 0xFFFFFFFFu);
+    time->dwHighDateTime = DWORD(intervals >> 32);
+}
+
 void InitializeCriticalSection(CRITICAL_SECTION* section) { section->lock = new std::recursive_mutex; }
 void EnterCriticalSection(CRITICAL_SECTION* section) { static_cast<std::recursive_mutex*>(section->lock)->lock(); }
 void LeaveCriticalSection(CRITICAL_SECTION* section) { static_cast<std::recursive_mutex*>(section->lock)->unlock(); }

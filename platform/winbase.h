@@ -46,6 +46,9 @@ struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 };
+// The wall clock (UTC): 100-nanosecond intervals since 1 January 1601. For lines that
+// other programs line up by time; durations come from GetTickCount.
+void GetSystemTimeAsFileTime(FILETIME* time);
 struct WIN32_FILE_ATTRIBUTE_DATA {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
