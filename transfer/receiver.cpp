@@ -412,22 +412,23 @@ bool IsAddressStream(const std::string& block, BlockEnd end, const StreamReader&
 // One address record of an address stream: the recipient offered as TakeAddress offers
 // it (the text read whatever the box holds, since the peer is listed by it), and the
 // peer listed and remembered: by the record's text when that is a dotted address, else
-// by the connection's source. false when the stream ended inside the record.
-bool TakeAnnouncedAddress(Reception& r, const StreamRecord& record) {
+// by the connection's source. Nothing when the stream ended inside the record.
+void TakeAnnouncedAddress(Reception& r, const StreamRecord& record) {
     std::string address;
-    if (record.size < 0 || record.size > HEADER_BLOCK_MAX || !ReadAddressText(r, record.size, address)) return false;
+    if (record.size < 0 || record.size > HEADER_BLOCK_MAX || !ReadAddressText(r, record.size, address)) return;
     bool overwrite = (record.flags & 1) != 0;
     if (record.size >= SHORTEST_ADDRESS && IsAcceptableAddress(address) && (overwrite || TheFace().RecipientEmpty()))
         TheFace().OfferRecipient(address, overwrite);
     PeerConnected(IsPeerAddress(address) ? address : r.peer, HEARD_BY_ADDRESS_STREAM);
     // The status line belongs to a batch being stored.
     if (!appState.receiving.load()) ShowStatusText(IDS_RECIPIENT_RECEIVED);
-    return true;
 }
 
-// Reads the rest of an address stream, its opening header read; then the connection
-// leaves the waiting set and is closed (with a reset, as every end but a batch stored
-// whole). A record of any other kind ends it: an address stream carries no files.
+// Reads the rest of an address stream, its opening header read, up to its address
+// record, which ends it (the stream holds one); then the connection leaves the waiting
+// set and is closed (with a reset, as every end but a batch stored whole), without
+// waiting for the sender's close. A record of any other kind ends it too: an address
+// stream carries no files.
 void ReceiveAddressStream(SOCKET connection, std::unique_ptr<StreamReader> reader, in_addr source) {
     Reception r;
     char peer[16];
@@ -440,10 +441,10 @@ void ReceiveAddressStream(SOCKET connection, std::unique_ptr<StreamReader> reade
         if (r.reader->lastResult < 0) break;
         StreamRecord record = ParseRecord(block, end == BLOCK_CLOSED);
         if (record.type == "ip") {
-            if (!TakeAnnouncedAddress(r, record)) break;
-        } else if (!record.type.empty()) {
+            TakeAnnouncedAddress(r, record);
             break;
         }
+        if (!record.type.empty()) break;
     }
     LeaveWaiting(connection);
     EndReception(connection, false);
