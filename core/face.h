@@ -128,7 +128,10 @@ public:
     virtual void NotifyPeers() = 0;
     // The peers list has changed (core/peer_book.h): every peer known, newest first, as
     // a drop-down of recipients would offer them. Calls come in the order of the
-    // changes, each with the whole list; a face that shows no list ignores them.
+    // changes, each with the whole list, from discovery's receivers, the receiver's and
+    // the sender's threads and the book's keeper; the window queues them to its thread
+    // and must not wait for it (the next change waits for this call). A face that shows
+    // no list ignores them.
     virtual void PeersChanged(const std::vector<PeerEntry>&) {}
 };
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,15 @@ void SendFromPeer(const char* peer, const char* message) {
     closesocket(s);
 }
 
-const PeerEntry* Find(const std::vector<PeerEntry>& peers, const std::string& address) {
+// The peer of that address in peers, as a copy: the lists are the face's and the book's
+// of the moment.
+std::optional<PeerEntry> Find(const std::vector<PeerEntry>& peers, const std::string& address) {
     for (const PeerEntry& e : peers)
-        if (e.address == address) return &e;
-    return nullptr;
+        if (e.address == address) return e;
+    return std::nullopt;
 }
 
-bool Shown(const std::string& address) { return Find(test_face::ShownPeers(), address) != nullptr; }
+bool Shown(const std::string& address) { return Find(test_face::ShownPeers(), address).has_value(); }
 
 std::wstring FilePeers() {
     std::wstring text;
@@ -86,8 +89,8 @@ TEST_F(Peers, ADatagramAloneListsAPeerAndNeverRemembersIt) {
         PumpUntil([] { return Shown("127.0.0.5"); });
     });
     EXPECT_EQ(output.rfind("Heard peer 127.0.0.5 by notify at ", 0), 0u) << output;
-    const PeerEntry* peer = Find(test_face::ShownPeers(), "127.0.0.5");
-    ASSERT_NE(peer, nullptr);
+    std::optional<PeerEntry> peer = Find(test_face::ShownPeers(), "127.0.0.5");
+    ASSERT_TRUE(peer.has_value());
     EXPECT_TRUE(peer->heardThisRun);
     EXPECT_FALSE(peer->remembered);
     // The answer was tried and failed (a box says so, nobody listens there).
@@ -107,8 +110,8 @@ TEST_F(Peers, AnAnswerThatReachedThePeerRemembersIt) {
     SendFromPeer("127.0.0.6", "request");
     ASSERT_TRUE(listener.WaitFor(1));
     ASSERT_TRUE(PumpUntil([] { return FilePeers() == L"127.0.0.6"; })) << Narrow(FilePeers());
-    const PeerEntry* peer = Find(test_face::ShownPeers(), "127.0.0.6");
-    ASSERT_NE(peer, nullptr);
+    std::optional<PeerEntry> peer = Find(test_face::ShownPeers(), "127.0.0.6");
+    ASSERT_TRUE(peer.has_value());
     EXPECT_TRUE(peer->remembered);
     EXPECT_TRUE(BoxTexts().empty());
 }
@@ -145,8 +148,8 @@ TEST_F(Peers, RemembersPeersAcrossAStartAndSendsThemItsNotify) {
     // Hearing a remembered peer marks it heard and keeps it remembered.
     SendFromPeer("127.0.0.8", "notify");
     ASSERT_TRUE(PumpUntil([] {
-        const PeerEntry* e = Find(test_face::ShownPeers(), "127.0.0.8");
-        return e != nullptr && e->heardThisRun;
+        std::optional<PeerEntry> e = Find(test_face::ShownPeers(), "127.0.0.8");
+        return e.has_value() && e->heardThisRun;
     }));
     EXPECT_TRUE(Find(ListedPeers(), "127.0.0.8")->remembered);
 }
@@ -175,12 +178,12 @@ TEST_F(Peers, LooksEachPeersHostNameUpOnceAndFewASecond) {
     }
     ASSERT_TRUE(PumpUntil([&] { return count() == 2; }));
     ASSERT_TRUE(PumpUntil([] {
-        const PeerEntry* e = Find(test_face::ShownPeers(), "127.0.0.1");
-        return e != nullptr && e->hostName == "localhost";
+        std::optional<PeerEntry> e = Find(test_face::ShownPeers(), "127.0.0.1");
+        return e.has_value() && e->hostName == "localhost";
     }));
     SendFromPeer("127.0.0.7", "request");
     SendFromPeer("127.0.0.12", "notify");
-    ASSERT_TRUE(PumpUntil([] { return Find(ListedPeers(), "127.0.0.12") != nullptr; }));
+    ASSERT_TRUE(PumpUntil([] { return Find(ListedPeers(), "127.0.0.12").has_value(); }));
     ASSERT_TRUE(PumpUntil([&] { return count() == 3; }));
     ASSERT_TRUE(PumpUntil([] { return Find(ListedPeers(), "127.0.0.12")->lookedUp; }));
     platform_testing::SetFaultHook(nullptr);

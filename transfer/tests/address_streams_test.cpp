@@ -24,24 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-SOCKET ConnectFrom(const std::string& source) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr(source.c_str());
-    if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    address.sin_port = htons(2904);
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    return s;
-}
-
 // An address stream as the program's announcement writes it.
 std::string AddressStream(const std::string& address) {
     return "Version:3.0\n\nType:ip\nSize:" + std::to_string(address.size()) + "\nFlags:0\n\n" + address + "\n\n";
@@ -94,7 +76,7 @@ TEST_F(AddressStreams, TakesEveryOneOfManyAtOnceWhileABatchIsStored) {
         peers.emplace_back([&, i] {
             // Every second peer names itself by a host name: it is listed by its source.
             const std::string source = "127.0.2." + std::to_string(10 + i);
-            SOCKET s = ConnectFrom(source);
+            SOCKET s = ConnectFrom(source.c_str());
             ready.fetch_add(1);
             while (!go.load()) Sleep(1);
             if (s == INVALID_SOCKET) return;
@@ -131,7 +113,7 @@ TEST_F(AddressStreams, AFloodOfIdleConnectionsHoldsFewThreadsAndKeepsNoAnnouncem
     const int before = ThreadCount();
     std::vector<SOCKET> idle;
     for (int i = 0; i < 600; ++i) {
-        SOCKET s = ConnectFrom("127.0.3." + std::to_string(1 + i % 250));
+        SOCKET s = ConnectFrom(("127.0.3." + std::to_string(1 + i % 250)).c_str());
         if (s != INVALID_SOCKET) idle.push_back(s);
     }
     ASSERT_GT(idle.size(), 500u);
@@ -142,7 +124,7 @@ TEST_F(AddressStreams, AFloodOfIdleConnectionsHoldsFewThreadsAndKeepsNoAnnouncem
         << ThreadCount() << " threads, " << before << " before";
     for (int i = 0; i < 10; ++i) {
         const std::string source = "127.0.4." + std::to_string(1 + i);
-        SOCKET s = ConnectFrom(source);
+        SOCKET s = ConnectFrom(source.c_str());
         ASSERT_NE(s, INVALID_SOCKET);
         SendBytes(s, AddressStream(source));
         ReceiveUntilClosed(s);
