@@ -105,6 +105,8 @@ TEST_F(AddressStreams, TakesEveryOneOfManyAtOnceWhileABatchIsStored) {
     closesocket(batch);
     ASSERT_TRUE(PumpUntil([] { return !appState.receiving.load(); }));
     EXPECT_EQ(ReadWholeFile(store() / "held.txt"), "abcdef");
+    // The batch's connection remembers its sender too.
+    EXPECT_TRUE(Listed("127.0.0.1", true));
     EXPECT_EQ(ControlText(IDC_STATUS), L"Receiving complete.");
     EXPECT_TRUE(Boxes().empty());
 }
