@@ -57,9 +57,10 @@ std::wstring FilePeers() {
 
 class Peers : public ::testing::Test {
 protected:
+    // Once, before any worker: an earlier test's answers may still be running.
+    static void SetUpTestSuite() { UseRecordingFace(); }
     void SetUp() override {
         answerTuning.sourceIntervalMs = 0;
-        UseRecordingFace();
         ClearBoxes();
         if (appState.runId != OWN_RUN_ID) appState.runId = OWN_RUN_ID;
         SetControlText(IDC_OWN_IP, L"10.1.2.3");
