@@ -8,10 +8,10 @@
 
 #include "core/diagnostics.h"
 #include "core/face.h"
+#include "core/peer_tuning.h"
 #include "core/remembered_peers.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
-#include "core/peer_tuning.h"
 #include "platform/winbase.h"
 #include "platform/winsock.h"
 

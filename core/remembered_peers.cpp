@@ -5,8 +5,9 @@
 namespace {
 
 bool Kept(const std::vector<std::string>& kept, const char* text, size_t length) {
-    return std::any_of(kept.begin(), kept.end(),
-                       [&](const std::string& k) { return k.size() == length && k.compare(0, length, text, length) == 0; });
+    return std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+        return k.size() == length && k.compare(0, length, text, length) == 0;
+    });
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ const WCHAR settingsKeyPath[] = L"Software\\Larkspur\\PelicanCourier";
 const Setting directorySetting{L"Directory", 522, 520};
 const Setting ipSetting{L"IP", 100, 66};
 const Setting lastFileSetting{L"LastFile", 522, 520};
-const Setting peersSetting{L"Peers", DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2, DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2};
+const Setting peersSetting{L"Peers", DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2,
+                           DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2};
 
 bool ReadSettingText(const Setting& setting, std::wstring& text) {
     const DWORD limitBytes = setting.readLimitBytes;

@@ -52,8 +52,8 @@ void GetSystemTimeAsFileTime(FILETIME* time) {
     // From the Unix epoch to 1601's, in 100-nanosecond intervals.
     constexpr uint64_t EPOCH_DIFFERENCE = 116444736000000000ULL;
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    uint64_t intervals = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100) +
-                         EPOCH_DIFFERENCE;
+    uint64_t intervals =
+        uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100) + EPOCH_DIFFERENCE;
     time->dwLowDateTime = DWORD(intervals & 0xFFFFFFFFu);
     time->dwHighDateTime = DWORD(intervals >> 32);
 }

@@ -49,7 +49,8 @@ TEST(PeerList, ListsEveryPeerHeardNewestFirstAndRemembersOnlyConnections) {
     uint64_t now = 100;
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.act == HEAR ? "hear " : "connect ") + step.address);
-        PeerChange change = step.act == HEAR ? HearPeer(list, step.address, ++now) : ConnectPeer(list, step.address, ++now);
+        PeerChange change =
+            step.act == HEAR ? HearPeer(list, step.address, ++now) : ConnectPeer(list, step.address, ++now);
         EXPECT_EQ(change.listed, IsPeerAddress(std::string(step.address)));
         EXPECT_EQ(change.first, step.first);
         EXPECT_EQ(change.shown, step.shown);

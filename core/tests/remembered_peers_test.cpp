@@ -28,14 +28,14 @@ TEST(RememberedPeers, TellsAPeerAddressFromAnythingElse) {
         const char* text;
         bool peer;
     } rows[] = {
-        {"10.0.0.7", true},          {"1.2.3.4", true},         {"223.255.255.254", true},
-        {"192.168.100.200", true},   {"127.0.0.1", true},       {"0.0.0.1", true},
-        {"0.0.0.0", false},          {"224.0.0.1", false},      {"239.123.126.129", false},
-        {"255.255.255.255", false},  {"010.0.0.7", false},      {"10.00.0.7", false},
-        {"10.0.0.256", false},       {"10.0.0", false},         {"10.0.0.7.", false},
-        {".10.0.0.7", false},        {"10..0.7", false},        {"10.0.0.7 ", false},
-        {"+1.2.3.4", false},         {"1.2.3.4a", false},       {"host-a.lan", false},
-        {"1111.2.3.4", false},       {"", false},               {"1.2.3.4.5", false},
+        {"10.0.0.7", true},         {"1.2.3.4", true},    {"223.255.255.254", true},
+        {"192.168.100.200", true},  {"127.0.0.1", true},  {"0.0.0.1", true},
+        {"0.0.0.0", false},         {"224.0.0.1", false}, {"239.123.126.129", false},
+        {"255.255.255.255", false}, {"010.0.0.7", false}, {"10.00.0.7", false},
+        {"10.0.0.256", false},      {"10.0.0", false},    {"10.0.0.7.", false},
+        {".10.0.0.7", false},       {"10..0.7", false},   {"10.0.0.7 ", false},
+        {"+1.2.3.4", false},        {"1.2.3.4a", false},  {"host-a.lan", false},
+        {"1111.2.3.4", false},      {"", false},          {"1.2.3.4.5", false},
     };
     for (const Row& row : rows) EXPECT_EQ(IsPeerAddress(std::string(row.text)), row.peer) << row.text;
 }
@@ -66,8 +66,7 @@ TEST(RememberedPeers, ReadsWhatAPeerCanBeAndNoMore) {
         {"a zero byte spoils only its run", std::string("10.0.0.1\0 10.0.0.2", 18), {"10.0.0.2"}},
         {"fifty are all kept", Joined(fifty), fifty},
         {"beyond fifty are dropped", Joined(sixty), fifty},
-        {"no byte beyond the text limit is read: the run cut there is dropped",
-         longText,
+        {"no byte beyond the text limit is read: the run cut there is dropped", longText,
          std::vector<std::string>(longest.begin(), longest.begin() + 50)},
         {"a run that ends right at the limit is kept, and nothing after it read",
          fortyNine + std::string(REMEMBERED_PEERS_TEXT_MAX - fortyNine.size() - 8, ' ') + "10.0.0.1 5.6.7.8",

@@ -82,9 +82,7 @@ TEST(AnswerLimits, AnswerAsTheBucketAndTheSourceIntervalAllow) {
         {"tokens earned pay the waiting answers off before they fill the bucket",
          Deferring(0, 2, 1, 1),
          {{A, 0, 0}, {B, 0, 500}, {C, 600, 1000}, {D, 2000, 2000}, {D, 2000, 2500}}},
-        {"no rate: nothing is ever earned, so nothing waits",
-         Deferring(0, 0, 1, 4),
-         {{A, 0, 0}, {B, 0, NO}}},
+        {"no rate: nothing is ever earned, so nothing waits", Deferring(0, 0, 1, 4), {{A, 0, 0}, {B, 0, NO}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);

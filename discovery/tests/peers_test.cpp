@@ -190,7 +190,8 @@ TEST_F(Peers, LooksEachPeersHostNameUpOnceAndFewASecond) {
     platform_testing::SetFaultHook(nullptr);
     std::lock_guard<std::mutex> held(lock);
     EXPECT_EQ(lookUps.size(), 3u);
-    for (size_t i = 1; i < lookUps.size(); ++i) EXPECT_GE(lookUps[i] - lookUps[i - 1], 100u) << i;  // spaced, with room for a late start
+    for (size_t i = 1; i < lookUps.size(); ++i)
+        EXPECT_GE(lookUps[i] - lookUps[i - 1], 100u) << i;  // spaced, with room for a late start
 }
 
 }  // namespace
