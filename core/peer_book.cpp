@@ -96,9 +96,10 @@ std::string TakeSave(uint64_t now) {
     return FormatRememberedPeers(RememberedAddresses(book.list));
 }
 
-std::string LookUp(const std::string& address) {
+std::string LookUp(const std::string& address, bool loopbackToo) {
     in_addr peer{};
     peer.s_addr = inet_addr(address.c_str());
+    if (!loopbackToo && (ntohl(peer.s_addr) >> 24) == 127) return std::string();
     char name[256];
     return LookUpHostName(peer, name, sizeof name) == 0 ? std::string(name) : std::string();
 }
@@ -125,8 +126,9 @@ DWORD KeeperThread(LPVOID) {
         std::string address;
         if (lookUpAt <= now && TakeLookUp(book.list, &address)) {
             book.nextLookUpMs = now + book.tuning.lookUpSpacingMs;
+            const bool loopbackToo = book.tuning.lookUpLoopback;
             held.unlock();
-            std::string name = LookUp(address);
+            std::string name = LookUp(address, loopbackToo);
             held.lock();
             if (SetHostName(book.list, address, name)) {
                 held.unlock();

@@ -16,6 +16,11 @@ struct PeerTuning {
     // the network's name server, and a hundred peers heard at once must not become a
     // hundred queries at once. Each peer is looked up once.
     DWORD lookUpSpacingMs = 400;
+    // Peers on the loopback network (127/8) are not looked up: such a peer is this
+    // machine (only tests run peers there), its name is no news, and a name server asked
+    // about it would only see traffic for nothing. The look-ups' tests, which run in a
+    // network namespace of their own, set it.
+    bool lookUpLoopback = false;
 };
 
 extern PeerTuning peerTuning;

@@ -158,7 +158,10 @@ TEST_F(Peers, RemembersPeersAcrossAStartAndSendsThemItsNotify) {
 // One look-up a peer however often it is heard, newest first, a few a second at most;
 // a name the resolver has is shown with the peer.
 TEST_F(Peers, LooksEachPeersHostNameUpOnceAndFewASecond) {
+    // The look-ups of names the hosts file lacks would ask the machine's name server.
+    if (!OwnNetwork()) GTEST_SKIP() << "needs root in a network namespace of its own, where no name server is reached";
     peerTuning.lookUpSpacingMs = 200;
+    peerTuning.lookUpLoopback = true;
     std::mutex lock;
     std::vector<DWORD> lookUps;
     platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
