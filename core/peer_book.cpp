@@ -35,6 +35,9 @@ struct Book {
     // Held while the face is told, so that its calls come in the order of the changes:
     // whoever holds it takes the list as it stands then.
     std::mutex shownLock;
+    // Held from taking a write's text until it is written, so that of two writes (the
+    // keeper's and a stop's) the later text is the one that stays.
+    std::mutex writeLock;
 };
 // Never destroyed: the keeper may still wait on it when the program ends (nobody waits
 // for workers), and destroying a condition that a thread waits on never returns.
@@ -89,11 +92,26 @@ void WantSave(uint64_t now) {
 
 bool WriteRemembered(const std::string& text) { return WriteSettingText(peersSetting, Widen(text)); }
 
-// Takes the pending write out of the book; called with the lock held.
-std::string TakeSave(uint64_t now) {
-    book.saveWanted = false;
-    book.lastSaveMs = now;
-    return FormatRememberedPeers(RememberedAddresses(book.list));
+// Writes the remembered peers as they stand, when a write is wanted and due (or at all,
+// with force); a failed write is tried again later. Called without the lock.
+void SaveIfWanted(bool force) {
+    std::lock_guard<std::mutex> writing(book.writeLock);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> held(book.lock);
+        uint64_t now = NowMs();
+        if (!book.saveWanted || (!force && book.saveDueMs > now)) return;
+        book.saveWanted = false;
+        book.lastSaveMs = now;
+        text = FormatRememberedPeers(RememberedAddresses(book.list));
+    }
+    if (WriteRemembered(text)) return;
+    std::fprintf(stderr, "Pelican Courier: the remembered peers could not be written\n");
+    std::lock_guard<std::mutex> held(book.lock);
+    if (!book.saveWanted) {
+        book.saveWanted = true;
+        book.saveDueMs = NowMs() + book.tuning.saveRetryMs;
+    }
 }
 
 std::string LookUp(const std::string& address, bool loopbackToo) {
@@ -109,17 +127,9 @@ DWORD KeeperThread(LPVOID) {
     for (;;) {
         uint64_t now = NowMs();
         if (book.saveWanted && book.saveDueMs <= now) {
-            std::string text = TakeSave(now);
             held.unlock();
-            bool written = WriteRemembered(text);
+            SaveIfWanted(false);
             held.lock();
-            if (!written) {
-                std::fprintf(stderr, "Pelican Courier: the remembered peers could not be written\n");
-                if (!book.saveWanted) {
-                    book.saveWanted = true;
-                    book.saveDueMs = now + book.tuning.saveRetryMs;
-                }
-            }
             continue;
         }
         uint64_t lookUpAt = LookUpWaiting(book.list) ? book.nextLookUpMs : NEVER;
@@ -203,15 +213,7 @@ void PeerHeard(const std::string& address, PeerHeardBy how) { Note(address, how,
 
 void PeerConnected(const std::string& address, PeerHeardBy how) { Note(address, how, true); }
 
-void SavePeersNow() {
-    std::string text;
-    {
-        std::lock_guard<std::mutex> held(book.lock);
-        if (!book.saveWanted) return;
-        text = TakeSave(NowMs());
-    }
-    WriteRemembered(text);
-}
+void SavePeersNow() { SaveIfWanted(true); }
 
 std::vector<PeerEntry> ListedPeers() {
     std::lock_guard<std::mutex> held(book.lock);
