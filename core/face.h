@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/peer_list.h"
 #include "core/send_list.h"
 
 // How far a running transfer has come; what the meter last counted.
@@ -130,6 +131,13 @@ public:
     // The receiver listens: peers may now be told that this instance started (the
     // window does it from its user-interface thread).
     virtual void NotifyPeers() = 0;
+    // The peers list has changed (core/peer_book.h): every peer known, newest first, as
+    // a drop-down of recipients would offer them. Calls come in the order of the
+    // changes, each with the whole list, from discovery's receivers, the receiver's and
+    // the sender's threads and the book's keeper; the window queues them to its thread
+    // and must not wait for it (the next change waits for this call). A face that shows
+    // no list ignores them.
+    virtual void PeersChanged(const std::vector<PeerEntry>&) {}
 };
 
 // The face the program runs with; set once, before any worker starts. Until then a

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/remembered_peers.h"
 #include "platform/winreg.h"
 
 const WCHAR settingsKeyPath[] = L"Software\\Larkspur\\PelicanCourier";
@@ -12,6 +13,8 @@ const Setting directorySetting{L"Directory", 522, 520};
 const Setting ipSetting{L"IP", 100, 66};
 const Setting lastFileSetting{L"LastFile", 522, 520};
 const Setting receivingPausedSetting{L"ReceivingPaused", 4, 4};
+const Setting peersSetting{L"Peers", DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2,
+                           DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2};
 
 bool ReadSettingText(const Setting& setting, std::wstring& text) {
     const DWORD limitBytes = setting.readLimitBytes;

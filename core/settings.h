@@ -24,6 +24,8 @@ extern const Setting ipSetting;         // "IP": the last recipient
 extern const Setting lastFileSetting;   // "LastFile": the file browser's directory
 // "ReceivingPaused": "1" while the window's receiving is paused, "0" (or missing) else.
 extern const Setting receivingPausedSetting;
+// "Peers": the remembered peers (core/remembered_peers.h), room for the form's longest text.
+extern const Setting peersSetting;
 
 // Reads the value; false when the key or value is missing or larger than the setting's
 // read limit (counted two bytes a character with the terminator).

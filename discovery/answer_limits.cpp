@@ -30,14 +30,33 @@ void Put(RecentAddresses& recent, long slot, RecentAddress entry) {
     }
 }
 
-// The tokens earned since the last refill, never more than the bucket holds.
+// The tokens earned since the last refill: first paying what waiting answers owe, then
+// into the bucket, never more than it holds.
 void Refill(AnswerLimits& limits, const AnswerTuning& tuning, uint64_t nowMs) {
     const uint64_t capacity = uint64_t(tuning.answerBurst) * TOKEN;
+    const uint64_t room = capacity + limits.owed;
     uint64_t elapsed = nowMs > limits.refilledAtMs ? nowMs - limits.refilledAtMs : 0;
     // elapsed milliseconds at answersPerSecond give that many thousandths each.
-    uint64_t earned = elapsed >= capacity ? capacity * tuning.answersPerSecond : elapsed * tuning.answersPerSecond;
+    uint64_t earned = elapsed >= room ? room * tuning.answersPerSecond : elapsed * tuning.answersPerSecond;
+    uint64_t paid = earned < limits.owed ? earned : limits.owed;
+    limits.owed -= paid;
+    earned -= paid;
     limits.tokens = limits.tokens + earned >= capacity ? capacity : limits.tokens + earned;
     if (nowMs > limits.refilledAtMs) limits.refilledAtMs = nowMs;
+}
+
+// Takes one answer's token on credit when the bucket lacks it: false when no more may
+// wait (or none is ever earned); else *atMs becomes no earlier than the moment the
+// credit is paid off.
+bool TakeOnCredit(AnswerLimits& limits, const AnswerTuning& tuning, uint64_t nowMs, uint64_t* atMs) {
+    const uint64_t owed = limits.owed + (TOKEN - limits.tokens);
+    if (tuning.answersPerSecond == 0 || owed > uint64_t(tuning.deferredAnswersMax) * TOKEN) return false;
+    limits.owed = owed;
+    limits.tokens = 0;
+    // answersPerSecond thousandths are earned each millisecond.
+    uint64_t paidAt = nowMs + (owed + tuning.answersPerSecond - 1) / tuning.answersPerSecond;
+    if (paidAt > *atMs) *atMs = paidAt;
+    return true;
 }
 
 }  // namespace
@@ -61,8 +80,11 @@ AnswerTurn TakeAnswerTurn(AnswerLimits& limits, const AnswerTuning& tuning, uint
         if (last.atMs > nowMs) return {false, 0};  // its waiting answer will say the same
         if (nowMs < last.atMs + interval) at = last.atMs + interval;
     }
-    if (limits.tokens < TOKEN) return {false, 0};
-    limits.tokens -= TOKEN;
+    if (limits.tokens >= TOKEN) {
+        limits.tokens -= TOKEN;
+    } else if (!TakeOnCredit(limits, tuning, nowMs, &at)) {
+        return {false, 0};
+    }
     Put(limits.sources, slot, {source, at});
     return {true, at};
 }

@@ -21,6 +21,9 @@ struct RecentAddresses {
 
 struct AnswerLimits {
     uint64_t tokens = 0;  // thousandths of an answer
+    // Thousandths owed to answers that wait for their tokens (at most deferredAnswersMax
+    // answers' worth); tokens earned pay it off before they fill the bucket.
+    uint64_t owed = 0;
     uint64_t refilledAtMs = 0;
     RecentAddresses sources;  // atMs: when the source's last answer goes (or went) out
 };
@@ -29,9 +32,10 @@ struct AnswerLimits {
 AnswerLimits FreshAnswerLimits(const AnswerTuning& tuning, uint64_t nowMs);
 
 // Whether a datagram from source (network byte order) arriving at nowMs is answered,
-// and if so not before atMs: nowMs, or the end of the source's interval. An answer
-// taken costs one token whether it goes now or later; a datagram not answered costs
-// nothing.
+// and if so not before atMs: nowMs, the end of the source's interval, or, when the
+// bucket is empty, the time its token will have been earned (while no more than
+// deferredAnswersMax answers wait so). An answer taken costs one token whether it goes
+// now or later; a datagram not answered costs nothing.
 struct AnswerTurn {
     bool answer;
     uint64_t atMs;

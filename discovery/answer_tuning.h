@@ -22,6 +22,11 @@ struct AnswerTuning {
     // once while a storm from forged addresses gets 20 connections a second.
     DWORD answersPerSecond = 20;
     DWORD answerBurst = 128;
+    // Answers that find the bucket empty wait for the tokens to come, this many at most,
+    // instead of being dropped: a crowd of peers starting together (more than the burst)
+    // is answered a little later, while a storm gets no more connections a second than
+    // the bucket gives, and waits no longer than this many answers take to earn.
+    size_t deferredAnswersMax = 16;
     // Sources remembered at once. Every source answered within one interval holds an
     // entry, and the bucket answers at most burst + rate in one, so with this many a
     // source the bucket would answer is never turned away for want of room.

@@ -16,6 +16,7 @@
 #include "core/app_state.h"
 #include "core/diagnostics.h"
 #include "core/face.h"
+#include "core/peer_book.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "discovery/adapter_following.h"
@@ -114,6 +115,8 @@ void ActOnDatagram(const DiscoveryReading& reading, in_addr from) {
     } else {
         return;
     }
+    // Listed, never remembered: the sender's address may be forged.
+    PeerHeard(sender, reading.message == "notify" ? HEARD_BY_NOTIFY : HEARD_BY_REQUEST);
     // Where a receiving service answers for this machine, the window's answer would
     // only bring the peer's address stream to the service a second time.
     if (!appState.sendOnly) QueueAnswer(from);
@@ -224,9 +227,35 @@ void OpenUnicastSocket() {
     closesocket(s);
 }
 
+bool IsOwnAddress(uint32_t address) {
+    for (const SOCKADDR_IN& own : appState.localAddresses)
+        if (own.sin_addr.s_addr == address) return true;
+    return false;
+}
+
+// The start's notify also goes straight to every remembered peer, which may sit beyond
+// the group's reach (another subnet, a VPN). A notify fills only an empty recipient, so
+// a peer that hears it twice, or from an old address, changes nothing it should not.
+// It goes out through the first discovery socket: bound to the group's address, which
+// gives no source address, its unicast datagrams leave from the address the route
+// chooses, port 2904. "Request IP" is never sent this way. The caller holds the
+// discovery lock.
+void NotifyRememberedPeers(const std::string& datagram) {
+    if (appState.discoverySockets.empty()) return;
+    for (const std::string& peer : RememberedPeers()) {
+        SOCKADDR_IN target = SocketAddress(inet_addr(peer.c_str()));
+        if (IsOwnAddress(target.sin_addr.s_addr)) continue;
+        if (sendto(appState.discoverySockets[0], datagram.data(), int(datagram.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
+            DiagnosticPrintf("Sending error (%d) to %s\n", WSAGetLastError(), peer.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 void StartDiscovery() {
+    StartPeerBook();
     StartAnswers();
     uint32_t generation = 0;
     {
@@ -251,12 +280,14 @@ void SendDiscovery(const char* message) {
             DiagnosticPrintf("Sending error (%d) on %s", WSAGetLastError(), inet_ntoa(target.sin_addr));
         }
     }
+    if (std::strcmp(message, "notify") == 0) NotifyRememberedPeers(datagram);
 }
 
 // Answers still waiting are dropped. The adapter follower ends by itself once it sees
 // the generation moved on.
 void StopDiscovery() {
     StopAnswers();
+    SavePeersNow();
     std::lock_guard<std::mutex> held(appState.discoveryLock);
     ++appState.discoveryGeneration;
     while (!appState.discoverySockets.empty()) CloseAdapterSocket(appState.discoverySockets.size() - 1);

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/internal_faults.h"
@@ -24,6 +25,12 @@ namespace {
 // The handle of the one key; RegCloseKey has nothing to release.
 int settingsKeyToken;
 const HKEY settingsKey = reinterpret_cast<HKEY>(&settingsKeyToken);
+
+// The file is read and written from several threads (the user-interface thread, the
+// peer book's keeper): one call at a time, so that no read meets a write half done in
+// this process and the system calls under QSettings (the time zone's set-up among them)
+// never run side by side.
+std::mutex& fileLock = *new std::mutex;
 
 QString SettingsFilePath() {
     QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
@@ -83,6 +90,7 @@ LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD, LPWSTR, DWORD, DWORD, v
     if (LONG fault = InjectedRegistryFault()) return fault;
     // Only the program's own key can be made; everything else is not there to hold it.
     if (!IsSettingsKey(parent, subKey)) return ERROR_ACCESS_DENIED;
+    std::lock_guard<std::mutex> held(fileLock);
     QString path = SettingsFilePath();
     bool existed = QFileInfo::exists(path);
     if (!existed) {
@@ -100,6 +108,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, D
     if (key != settingsKey) return ERROR_INVALID_PARAMETER;
     if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
     if (LONG fault = InjectedRegistryFault()) return fault;
+    std::lock_guard<std::mutex> held(fileLock);
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     QVariant value = settings.value(ValueName(name));
     if (!value.isValid()) return ERROR_FILE_NOT_FOUND;
@@ -128,6 +137,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
         if (c == L'\0') break;
         text.push_back(c);
     }
+    std::lock_guard<std::mutex> held(fileLock);
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     settings.setValue(ValueName(name), StoredFormOf(text));
     settings.sync();

@@ -422,4 +422,26 @@ int ResolveHostIPv4(const char* name, in_addr* address) {
     return 0;
 }
 
+int LookUpHostName(in_addr address, char* name, size_t room) {
+    if (name == nullptr || room == 0 || Faulted(platform_testing::CALL_RESOLVE)) {
+        lastSocketError = WSAHOST_NOT_FOUND;
+        return WSAHOST_NOT_FOUND;
+    }
+    ::sockaddr_in system;
+    std::memset(&system, 0, sizeof system);
+    system.sin_family = AF_INET;
+    system.sin_addr.s_addr = address.s_addr;
+    char found[NI_MAXHOST];
+    if (::getnameinfo(reinterpret_cast<const ::sockaddr*>(&system), sizeof system, found, sizeof found, nullptr, 0,
+                      NI_NAMEREQD) != 0) {
+        name[0] = '\0';
+        lastSocketError = WSAHOST_NOT_FOUND;
+        return WSAHOST_NOT_FOUND;
+    }
+    size_t length = std::min(std::strlen(found), room - 1);
+    std::memcpy(name, found, length);
+    name[length] = '\0';
+    return 0;
+}
+
 }  // namespace winsock

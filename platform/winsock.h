@@ -165,6 +165,11 @@ char* inet_ntoa_r(in_addr address, char* out);
 // Looks a host name up (thread-safe) and gives its first IPv4 address; 0 on success,
 // else WSAHOST_NOT_FOUND (also what WSAGetLastError then says).
 int ResolveHostIPv4(const char* name, in_addr* address);
+// Our own call: the system resolver's host name for the address (thread-safe; it may
+// wait for the network, so it is never called on the user-interface thread), into name
+// (room bytes, NUL-terminated, cut to fit). 0 when a name was found; WSAHOST_NOT_FOUND
+// otherwise, also when the fault hook fails CALL_RESOLVE.
+int LookUpHostName(in_addr address, char* name, size_t room);
 
 }  // namespace winsock
 

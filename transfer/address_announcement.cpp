@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/face.h"
+#include "core/peer_book.h"
 #include "core/reason_texts.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -49,5 +50,8 @@ int AnnounceAddressTo(const SOCKADDR_IN& peer, bool overwrite, DWORD connectTime
     // part of it arrived.
     SendText(s, AddressOpeningHeader() + AddressRecord(own, overwrite));
     closesocket(s);
+    // The connection succeeded: the peer is real, whatever named it.
+    char text[16];
+    PeerConnected(inet_ntoa_r(peer.sin_addr, text), HEARD_BY_CONNECTION);
     return 0;
 }

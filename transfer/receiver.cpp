@@ -1,6 +1,6 @@
-// The receiver: listens on TCP port 2904 and stores each incoming stream under the
+// The receiver: listens on TCP port 2904 and stores each incoming batch under the
 // store path the face gives (the main window's box, or the command line's --store), one
-// stream at a time.
+// batch at a time; address streams are read beside it, any number at once.
 //
 // Every byte of a file record's content is read, also when the file is refused or its
 // writing fails, so the reader stays in step with the stream; such a stream ends with
@@ -31,7 +31,9 @@
 #include "core/app_state.h"
 #include "core/download_folder.h"
 #include "core/face.h"
+#include "core/peer_book.h"
 #include "core/reason_texts.h"
+#include "core/remembered_peers.h"
 #include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -171,22 +173,29 @@ bool SkipContent(Reception& r, int64_t missing) {
     return true;
 }
 
+// Reads an address record's text (size bytes) into address; false when the stream
+// ended first.
+bool ReadAddressText(Reception& r, int64_t size, std::string& address) {
+    int64_t missing = size;
+    while (missing > 0) {
+        int n = ReadContent(*r.reader, r.piece.get(), int(missing));
+        if (n <= 0) return false;
+        address.append(r.piece.get(), size_t(n));
+        missing -= n;
+    }
+    return true;
+}
+
 void TakeAddress(Reception& r, const StreamRecord& record) {
     r.showResult = false;
     bool overwrite = (record.flags & 1) != 0;
     bool wanted = overwrite || TheFace().RecipientEmpty();
     if (record.size >= SHORTEST_ADDRESS && record.size <= HEADER_BLOCK_MAX && wanted) {
         std::string address;
-        int64_t missing = record.size;
-        while (missing > 0) {
-            int n = ReadContent(*r.reader, r.piece.get(), int(missing));
-            if (n <= 0) break;
-            address.append(r.piece.get(), size_t(n));
-            missing -= n;
-        }
         // Only what an address can hold goes into the box (which Send saves): never
         // control characters, never more than an address's length.
-        if (missing == 0 && IsAcceptableAddress(address)) TheFace().OfferRecipient(address, overwrite);
+        if (ReadAddressText(r, record.size, address) && IsAcceptableAddress(address))
+            TheFace().OfferRecipient(address, overwrite);
     }
     // An address not read, with the "\n\n" after it, is read as one more header block,
     // which holds no fields.
@@ -417,6 +426,69 @@ bool FitsFreeSpace(const Reception& r, int64_t total) {
     return false;
 }
 
+// Address streams. An address stream is tiny and stores nothing, so it never takes the
+// receiver: any number are read side by side, also while a batch is being stored, and
+// none waits for another or for a batch. Each stays in the set of waiting connections
+// (waiting_connections.h) until it has been read, under its opening header's deadline,
+// so a peer that opens thousands of connections holds no more threads or memory than
+// that set allows, and none for longer than the deadline.
+
+// Whether the opening header is an address stream's to be read beside the receiver:
+// this version's, without a Total line (a batch always has one). Without a store path
+// the receiver turns every stream away, address streams included, as it always has.
+bool IsAddressStream(const std::string& block, BlockEnd end, const StreamReader& reader) {
+    if (block.empty() || reader.lastResult < 0 || TheFace().StorePath().empty()) return false;
+    OpeningHeader header = ParseOpeningHeader(block, end == BLOCK_CLOSED);
+    return !header.hasTotal && header.version == STREAM_VERSION;
+}
+
+// One address record of an address stream: the recipient offered as TakeAddress offers
+// it (the text read whatever the box holds, since the peer is listed by it), and the
+// peer listed and remembered: by the record's text when that is a dotted address, else
+// by the connection's source. Nothing when the stream ended inside the record.
+void TakeAnnouncedAddress(Reception& r, const StreamRecord& record) {
+    std::string address;
+    if (record.size < 0 || record.size > HEADER_BLOCK_MAX || !ReadAddressText(r, record.size, address)) return;
+    bool overwrite = (record.flags & 1) != 0;
+    if (record.size >= SHORTEST_ADDRESS && IsAcceptableAddress(address) && (overwrite || TheFace().RecipientEmpty()))
+        TheFace().OfferRecipient(address, overwrite);
+    PeerConnected(IsPeerAddress(address) ? address : r.peer, HEARD_BY_ADDRESS_STREAM);
+    // The status line belongs to a batch being stored.
+    if (!appState.receiving.load()) ShowStatusText(IDS_RECIPIENT_RECEIVED);
+}
+
+// Reads the rest of an address stream, its opening header read, up to its address
+// record, which ends it (the stream holds one); then the connection leaves the waiting
+// set and is closed (with a reset, as every end but a batch stored whole), without
+// waiting for the sender's close. A record of any other kind ends it too: an address
+// stream carries no files.
+void ReceiveAddressStream(SOCKET connection, std::unique_ptr<StreamReader> reader, in_addr source) {
+    Reception r;
+    char peer[16];
+    r.peer = inet_ntoa_r(source, peer);
+    r.reader = std::move(reader);
+    r.piece = std::make_unique_for_overwrite<char[]>(HEADER_BLOCK_MAX);
+    std::string block;
+    while (r.reader->lastResult > 0) {
+        BlockEnd end = ReadHeaderBlock(*r.reader, block);
+        if (r.reader->lastResult < 0) break;
+        StreamRecord record = ParseRecord(block, end == BLOCK_CLOSED);
+        if (record.type == "ip") {
+            TakeAnnouncedAddress(r, record);
+            break;
+        }
+        if (!record.type.empty()) break;
+    }
+    LeaveWaiting(connection);
+    EndReception(connection, false);
+}
+
+// A batch's opening header arrived: the connection with its sender succeeded.
+void NoteBatchPeer(in_addr source) {
+    char peer[16];
+    PeerConnected(inet_ntoa_r(source, peer), HEARD_BY_CONNECTION);
+}
+
 }  // namespace
 
 // One accepted connection's stream; parameter: its AcceptedConnection, taken over.
@@ -561,12 +633,17 @@ DWORD ReceiveConnection(LPVOID parameter) {
     reader->deadline = GetTickCount() + openingHeaderTimeoutMs.load();
     std::string block;
     BlockEnd end = ReadHeaderBlock(*reader, block);
+    if (IsAddressStream(block, end, *reader)) {
+        ReceiveAddressStream(connection, std::move(reader), accepted->source);
+        return 0;
+    }
     // An evicted connection (shut down to make room) ends here, whatever it read.
     bool evicted = !LeaveWaiting(connection);
     if (evicted || (block.empty() && end == BLOCK_CLOSED) || reader->lastResult < 0) {
         EndReception(connection, false);
         return 0;
     }
+    NoteBatchPeer(accepted->source);
     // From here on a stream that moves too little ends like a broken one.
     reader->hasDeadline = false;
     StartFloor(reader->floor, GetTickCount());

@@ -29,6 +29,7 @@
 
 #include "core/app_state.h"
 #include "core/face.h"
+#include "core/peer_book.h"
 #include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -421,6 +422,13 @@ BatchReason ShortReason(const Outgoing& out, bool listWhole, CloseOutcome close,
     return REASON_FILE_SHRANK;
 }
 
+// The batch's connection succeeded: its recipient is a real peer, remembered by its
+// address (a recipient given by name included).
+void NoteConnectedPeer(in_addr recipient) {
+    char text[16];
+    PeerConnected(inet_ntoa_r(recipient, text), HEARD_BY_CONNECTION);
+}
+
 }  // namespace
 
 void StartSend() {
@@ -517,6 +525,7 @@ DWORD SendThread(LPVOID parameter) {
         }
         return 0;
     }
+    NoteConnectedPeer(address.sin_addr);
 
     face.ShowPercent(0);
     ShowStatusText(IDS_SENDING);

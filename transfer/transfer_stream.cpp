@@ -185,8 +185,10 @@ OpeningHeader ParseOpeningHeader(const std::string& block, bool closedEnd) {
     ForEachField(block, closedEnd, [&](std::string_view key, std::string_view value) {
         if (key == "Version")
             header.version = value;
-        else if (key == "Total")
+        else if (key == "Total") {
             header.total = ParseDecimal64(value);
+            header.hasTotal = true;
+        }
     });
     return header;
 }

@@ -70,6 +70,8 @@ int ReceiveContentWhole(StreamReader& reader, char* out, int max);
 struct OpeningHeader {
     std::string version;
     int64_t total = 0;
+    // The header has a Total line: a batch's has, an address stream's has not.
+    bool hasTotal = false;
 };
 struct StreamRecord {
     std::string type;

@@ -24,6 +24,14 @@ AnswerTuning Small(DWORD intervalMs, DWORD perSecond, DWORD burst, size_t source
     tuning.answersPerSecond = perSecond;
     tuning.answerBurst = burst;
     tuning.sourcesMax = sources;
+    tuning.deferredAnswersMax = 0;
+    return tuning;
+}
+
+// The same, with up to waiting answers kept for tokens still to come.
+AnswerTuning Deferring(DWORD intervalMs, DWORD perSecond, DWORD burst, size_t waiting) {
+    AnswerTuning tuning = Small(intervalMs, perSecond, burst, 8);
+    tuning.deferredAnswersMax = waiting;
     return tuning;
 }
 
@@ -65,6 +73,16 @@ TEST(AnswerLimits, AnswerAsTheBucketAndTheSourceIntervalAllow) {
         {"no interval: every datagram is answered while tokens last",
          Small(0, 0, 3, 1),
          {{A, 0, 0}, {A, 0, 0}, {B, 0, 0}, {B, 0, NO}}},
+        {"an empty bucket keeps answers waiting for their tokens, as many as may wait",
+         Deferring(0, 2, 1, 2),
+         {{A, 0, 0}, {B, 0, 500}, {C, 0, 1000}, {D, 0, NO}, {D, 1000, 1500}}},
+        {"a kept answer goes at the later of its source's interval and its token",
+         Deferring(1000, 2, 1, 2),
+         {{A, 0, 0}, {A, 10, 1000}, {B, 20, 1000}, {C, 30, NO}}},
+        {"tokens earned pay the waiting answers off before they fill the bucket",
+         Deferring(0, 2, 1, 1),
+         {{A, 0, 0}, {B, 0, 500}, {C, 600, 1000}, {D, 2000, 2000}, {D, 2000, 2500}}},
+        {"no rate: nothing is ever earned, so nothing waits", Deferring(0, 0, 1, 4), {{A, 0, 0}, {B, 0, NO}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
@@ -90,14 +108,18 @@ TEST(AnswerLimits, HoldAStormToTheBucketsBounds) {
     AnswerLimits limits = FreshAnswerLimits(tuning, 0);
     std::vector<std::vector<uint64_t>> answers(100);
     size_t total = 0;
+    size_t withinTenSeconds = 0;
     for (uint64_t ms = 0; ms < 10000; ++ms) {
         uint32_t source = uint32_t(ms % 100);
         AnswerTurn turn = TakeAnswerTurn(limits, tuning, source, ms);
         if (!turn.answer) continue;
         ++total;
+        if (turn.atMs < 10000) ++withinTenSeconds;
         answers[source].push_back(turn.atMs);
     }
-    EXPECT_LE(total, size_t(tuning.answerBurst + 10 * tuning.answersPerSecond));
+    // The answers kept waiting for tokens go out later, never sooner.
+    EXPECT_LE(withinTenSeconds, size_t(tuning.answerBurst + 10 * tuning.answersPerSecond));
+    EXPECT_LE(total, size_t(tuning.answerBurst + 10 * tuning.answersPerSecond) + tuning.deferredAnswersMax);
     EXPECT_GE(total, size_t(tuning.answerBurst + 9 * tuning.answersPerSecond));
     for (const std::vector<uint64_t>& times : answers)
         for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1] + tuning.sourceIntervalMs);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/settings.h"
 #include "discovery/discovery.h"
 #include "discovery/tests/support/answer_tuning_override.h"
 #include "discovery/tests/support/discovery_fixture.h"
@@ -64,6 +65,8 @@ protected:
         if (appState.runId != OWN_RUN_ID) appState.runId = OWN_RUN_ID;
         SetControlText(IDC_OWN_IP, L"10.1.2.3");
         SetControlText(IDC_RECIPIENT, L"");
+        // Peers an earlier test's answers reached would be sent the start's notify.
+        WriteSettingText(peersSetting, L"");
     }
     void TearDown() override {
         StopDiscovery();

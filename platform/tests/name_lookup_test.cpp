@@ -1,4 +1,5 @@
-// gethostbyname over getaddrinfo: one IPv4 address, per thread, and the fault hook.
+// gethostbyname over getaddrinfo: one IPv4 address, per thread, and the fault hook; the
+// reverse look-up of an address's host name.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -42,6 +43,24 @@ TEST(NameLookup, AnEmptyNameOrAFaultFindsNothing) {
     platform_testing::SetFaultHook(
         [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_RESOLVE ? 1 : 0; });
     EXPECT_EQ(gethostbyname("127.0.0.1"), nullptr);
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+    platform_testing::SetFaultHook(nullptr);
+}
+
+// The loopback address has its name in every system's hosts file.
+TEST(NameLookup, AnAddressGivesTheResolversHostNameCutToTheRoom) {
+    in_addr loopback{};
+    loopback.s_addr = inet_addr("127.0.0.1");
+    char name[64];
+    ASSERT_EQ(LookUpHostName(loopback, name, sizeof name), 0);
+    EXPECT_STREQ(name, "localhost");
+    char small[4];
+    ASSERT_EQ(LookUpHostName(loopback, small, sizeof small), 0);
+    EXPECT_STREQ(small, "loc");
+
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_RESOLVE ? 1 : 0; });
+    EXPECT_EQ(LookUpHostName(loopback, name, sizeof name), WSAHOST_NOT_FOUND);
     EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
     platform_testing::SetFaultHook(nullptr);
 }

@@ -27,6 +27,8 @@ public:
     bool cancelNext = false;
     int notifications = 0;
     int analyses = 0;
+    std::vector<PeerEntry> peers;
+    int peersChanges = 0;
 
     std::string Recipient() override {
         std::lock_guard<std::mutex> held(lock);
@@ -104,6 +106,11 @@ public:
         if (report.sent && report.end == BATCH_NOT_CONNECTED && !report.text.empty()) ShowError(report.text);
         std::lock_guard<std::mutex> held(lock);
         reports.push_back(report);
+    }
+    void PeersChanged(const std::vector<PeerEntry>& now) override {
+        std::lock_guard<std::mutex> held(lock);
+        peers = now;
+        ++peersChanges;
     }
     void NotifyPeers() override {
         std::function<void()> then;
@@ -229,6 +236,18 @@ void OnNotifyPeers(std::function<void()> notify) {
     RecordingFace& face = Recorder();
     std::lock_guard<std::mutex> held(face.lock);
     face.notify = std::move(notify);
+}
+
+std::vector<PeerEntry> ShownPeers() {
+    RecordingFace& face = Recorder();
+    std::lock_guard<std::mutex> held(face.lock);
+    return face.peers;
+}
+
+int PeersChanges() {
+    RecordingFace& face = Recorder();
+    std::lock_guard<std::mutex> held(face.lock);
+    return face.peersChanges;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int milliseconds) {

@@ -54,6 +54,11 @@ int PeerNotifications();
 // What NotifyPeers does besides counting (the main window sends the notify); null: nothing.
 void OnNotifyPeers(std::function<void()> notify);
 
+// The peers list as the face was last told of it (Face::PeersChanged), and how many
+// times it was told.
+std::vector<PeerEntry> ShownPeers();
+int PeersChanges();
+
 // Waits (polling) until done() or a generous time-out; false on the time-out.
 bool WaitUntil(const std::function<bool()>& done, int milliseconds = 60000);
 

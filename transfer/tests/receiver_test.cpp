@@ -82,25 +82,6 @@ std::string FileRecord(size_t size, const std::string& name, const std::string& 
     return "\n\nType:file\nSize:" + std::to_string(size) + "\nName:" + name + "\nDirectory:" + directory + "\n\n";
 }
 
-// A connection to the receiver from a source address of its own (any of 127/8).
-SOCKET ConnectFrom(const char* source) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr(source);
-    if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    address.sin_port = htons(2904);
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    return s;
-}
-
 // Sends a batch of the one file name holding "x" on s, ends it, waits for the
 // receiver's close and closes s. Whether it was stored shows in the store.
 void SendBatchOn(SOCKET s, const std::string& name) {

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "core/app_state.h"
+#include "core/peer_book.h"
+#include "core/settings.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
@@ -69,6 +71,9 @@ protected:
         UseRecordingFace();
         ClearBoxes();
         test_face::ClearReports();
+        // No peer of an earlier row.
+        WriteSettingText(peersSetting, L"");
+        StartPeerBook();
     }
     void TearDown() override { platform_testing::SetFaultHook(nullptr); }
     TempFolder files;
@@ -165,6 +170,10 @@ TEST_P(SenderReport, SaysHowTheBatchEnded) {
         EXPECT_TRUE(Boxes().empty());
     }
     EXPECT_EQ(appState.sendSocket.load(), INVALID_SOCKET);
+    // A batch that connected remembers its recipient, whatever became of the batch.
+    bool remembered = false;
+    for (const PeerEntry& e : ListedPeers()) remembered = remembered || (e.address == row.recipient && e.remembered);
+    EXPECT_EQ(remembered, row.end != BATCH_NOT_CONNECTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SenderReport, testing::ValuesIn(ROWS),

@@ -59,6 +59,8 @@ std::string PatternBytes(size_t size, unsigned seed);
 // The peer's side of a connection, from the test's own bytes.
 SOCKET ConnectToPort(uint16_t port);  // 127.0.0.1; INVALID_SOCKET when refused
 SOCKET ListenOnPort(uint16_t port);   // 127.0.0.1, SO_REUSEADDR
+// To the receiver (127.0.0.1, port 2904) from a source address of its own (any of 127/8).
+SOCKET ConnectFrom(const char* source);
 bool SendBytes(SOCKET s, const std::string& bytes);
 std::string ReceiveUntilClosed(SOCKET s);  // every byte until the peer closes
 
