@@ -334,6 +334,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
         std::wstring text = item.text != nullptr ? std::wstring(item.text) : std::wstring();
         CreateControl(*dialog, KindOf(item.kind), item.id, item.style, text, pixels, item.pictureId);
     }
+    WatchDrops(*dialog);
     layout->activate();
     PlaceDialog(*dialog, ownerWindow);
 

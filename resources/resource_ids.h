@@ -189,3 +189,7 @@
 // Paths given on the command line or by a second start (410-419).
 #define IDS_START_PATH_NOT_FOUND 410
 #define IDS_START_PATH_TOO_LONG 411
+// Files and folders dropped on the main window (560-569).
+#define IDS_DROP_REFUSED_ONE 560
+#define IDS_DROP_REFUSED_MANY 561
+#define IDS_DROP_LIST_TOO_LONG 562

@@ -135,5 +135,8 @@ const StringTemplate stringTable[] = {
     // Paths given on the command line, or by a second start, that the selection refused.
     {IDS_START_PATH_NOT_FOUND, L"Not selected, not found: %ls"},
     {IDS_START_PATH_TOO_LONG, L"Not selected, path longer than %d bytes: %ls"},
+    {IDS_DROP_REFUSED_ONE, L"Not selected, not a local file or folder: 1 dropped item"},
+    {IDS_DROP_REFUSED_MANY, L"Not selected, not local files or folders: %d dropped items"},
+    {IDS_DROP_LIST_TOO_LONG, L"Nothing selected, the dropped list is longer than %d bytes"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

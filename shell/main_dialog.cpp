@@ -13,6 +13,7 @@
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "shell/dropped_paths.h"
 #include "shell/start_paths.h"
 #include "shell/window_face.h"
 #include "transfer/receiver.h"
@@ -96,6 +97,7 @@ void SetUpMainDialog(HWND dialog) {
         EndDialog(dialog, -1);
         return;
     }
+    DragAcceptFiles(dialog, TRUE);
     if (appState.sendOnly) {
         SetDlgItemTextW(dialog, IDC_STATUS, LoadResString(IDS_RECEIVING_BY_SERVICE).c_str());
     } else {
@@ -206,6 +208,7 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             RefreshSelectionLine(dialog);
             return taken;
         }
+        case WM_DROPFILES: OnDroppedFiles(dialog, HDROP(wParam)); RefreshSelectionLine(dialog); return TRUE;
         case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
