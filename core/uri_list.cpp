@@ -22,13 +22,13 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// The path's bytes with every escape decoded; none for a malformed escape, a 0 byte,
-// a query or fragment, or a path past the cap.
+// The path's bytes with every escape decoded; none for a malformed escape, a 0 byte
+// (escaped or not), a query or fragment, or a path past the cap.
 std::optional<std::string> DecodedPath(std::string_view encoded) {
     std::string path;
     for (size_t i = 0; i < encoded.size(); ++i) {
         char c = encoded[i];
-        if (c == '?' || c == '#') return std::nullopt;
+        if (c == '?' || c == '#' || c == '\0') return std::nullopt;
         if (c == '%') {
             int high = i + 2 < encoded.size() ? HexValue(encoded[i + 1]) : -1;
             int low = high >= 0 ? HexValue(encoded[i + 2]) : -1;

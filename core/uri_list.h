@@ -5,7 +5,7 @@
 // "file://" (the scheme in any case), then an empty host or "localhost", then an
 // absolute path. Its percent-escapes become the bytes they stand for, so a name that is
 // not UTF-8 arrives with its bytes unchanged. Everything else is refused and counted:
-// other schemes and hosts, a malformed escape, an escape of the byte 0, a query or a
+// other schemes and hosts, a malformed escape, the byte 0 (escaped or not), a query or a
 // fragment ('?' or '#': a file manager escapes those in names, so a bare one is not a
 // name), a path past URI_LIST_MAX_PATH bytes, and entries past URI_LIST_MAX_ENTRIES. A
 // list past URI_LIST_MAX_BYTES is refused whole, never cut, since a cut line could still

@@ -38,7 +38,7 @@ TEST(UriList, GivesTheLocalPathsDecodedAndCountsTheRest) {
         {"a plain path", "/tmp/a.txt", {}, 1},
         {"an escape cut short", "file:///a%4\r\nfile:///a%\r\nfile:///ok", {"/ok"}, 2},
         {"an escape that is not hex", "file:///a%G1\r\nfile:///a%1G", {}, 2},
-        {"an escaped 0 byte", "file:///a%00b", {}, 1},
+        {"a 0 byte, escaped or not", "file:///a%00b\r\n" + std::string("file:///a\0b", 11), {}, 2},
         {"a query or a fragment", "file:///a?x=1\r\nfile:///a#top", {}, 2},
         {"a lone CR stays in the line", "file:///a\rb", {"/a\rb"}, 0},
     };
