@@ -1,0 +1,237 @@
+// A real drag under an X server of the test's own (Xvfb): one process shows the real main
+// window on the xcb platform, another drags a uri-list onto it with the toolkit's QDrag,
+// and the drop crosses between them by the X drag-and-drop protocol, bytes and all. The
+// test program plays all three parts, started again with a role in its environment: the
+// test that starts the server, the window ("target") and the drag's source ("source").
+// The source moves the pointer itself (a warp, and the move events the drag follows) and
+// lets go once the window has said it takes the drop, so nothing waits on a time.
+// Skipped when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "platform/testing.h"
+#include "platform/winuser.h"
+#include "resources/resource_ids.h"
+#include "shell/tests/support/shell_fixture.h"
+
+namespace {
+
+const char* const ROLE = "PELICAN_X_DROP_ROLE";
+
+std::string Role() {
+    const char* role = std::getenv(ROLE);
+    return role != nullptr ? role : "";
+}
+
+// Starts this test program again with only the named test and the extra environment;
+// its process id, or -1.
+pid_t StartAgain(const std::string& test, const std::vector<std::string>& environment) {
+    std::string filter = "--gtest_filter=" + test;
+    pid_t child = fork();
+    if (child != 0) return child;
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    execl("/proc/self/exe", "x_drop_test", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The child's exit status, 128 + signal for one that a signal ended.
+int WaitFor(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool Readable(int fd) {
+    pollfd wait{fd, POLLIN, 0};
+    return poll(&wait, 1, 0) == 1;
+}
+
+bool InPath(const char* program) {
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The drag's data as another program's drop gives it: raw bytes.
+class RawDragData : public QMimeData {
+public:
+    explicit RawDragData(const QByteArray& uriList) : uriList_(uriList) {}
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        return type == QStringLiteral("text/uri-list") ? QVariant(uriList_) : QVariant();
+    }
+
+private:
+    QByteArray uriList_;
+};
+
+// Starts Xvfb on the display numbered after this process, so that test programs run side
+// by side never share one (Xvfb's own choice of a free display races between servers
+// started at once in network namespaces of their own); the number after it when that
+// one is taken. Its process id and display, or -1.
+pid_t StartServer(std::string* display) {
+    for (int tries = 0; tries < 8; ++tries) {
+        std::string number = std::to_string(1000 + (getpid() + tries) % 60000);
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        pid_t server = fork();
+        if (server == 0) {
+            close(ready[0]);
+            std::string fd = std::to_string(ready[1]);
+            int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) dup2(quiet, 2);
+            execlp("Xvfb", "Xvfb", (":" + number).c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen",
+                   "0", "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string told;  // the number, once the server accepts clients; nothing when it failed
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n') told += c;
+        close(ready[0]);
+        if (told == number) {
+            *display = ":" + number;
+            return server;
+        }
+        kill(server, SIGTERM);
+        WaitFor(server);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Starts the server, then the window under it; the window starts the source.
+TEST(XDrop, ARealDragFromAnotherProgramJoinsTheSelection) {
+    if (!Role().empty()) GTEST_SKIP() << "a part of the test started again";
+    if (!InPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    std::string display;
+    pid_t server = StartServer(&display);
+    ASSERT_GT(server, 0) << "no Xvfb display could be started";
+
+    pid_t target =
+        StartAgain("XDropParts.Target", {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+    EXPECT_EQ(WaitFor(target), 0) << "the window's part failed (its output is above)";
+    kill(server, SIGTERM);
+    WaitFor(server);
+}
+
+class XDropParts : public ChosenPathsTest {
+protected:
+    XDropParts() : ChosenPathsTest("pelican-x-drop", {notUtf8Name}) {}
+    void SetUp() override {
+        if (Role() != "target") GTEST_SKIP() << "started by XDrop only";
+        ChosenPathsTest::SetUp();
+    }
+    static inline const std::string notUtf8Name = "caf\xe9";  // in Latin-1
+};
+
+TEST_F(XDropParts, Target) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Pelican Courier")) window = widget;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(platform_testing::PumpUntil(
+        [&] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); }, 30000));
+    SetDlgItemTextW(dialog, IDC_STATUS, L"");
+    QPoint point = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
+
+    std::string list = "file://" + root + "/caf%E9\r\nfile://" + root + "/Photos\r\nfile://localhost" + root +
+                       "/Photos/\r\nhttp://example.org/picture.png\r\n";
+    // The source keeps its data on offer until this pipe closes: the window reads it
+    // from the source after the drop.
+    int held[2];
+    ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(held[0], F_SETFD, 0), 0);  // the source keeps only the reading end
+    pid_t source = StartAgain("XDropSource.Source",
+                              {std::string(ROLE) + "=source", "PELICAN_X_DROP_TO=" + std::to_string(point.x()) + "," +
+                                                                  std::to_string(point.y()),
+                               "PELICAN_X_DROP_LIST=" + list, "PELICAN_X_DROP_HELD=" + std::to_string(held[0])});
+    close(held[0]);
+    int status = -1;
+    bool ended = false;
+    auto sourceEnded = [&] {
+        if (!ended && waitpid(source, &status, WNOHANG) == source) ended = true;
+        return ended;
+    };
+    bool joined = platform_testing::PumpUntil([&] { return appState.selection.size() == 2 || sourceEnded(); }, 60000);
+    close(held[1]);
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(appState.selection, (std::vector<std::string>{In(notUtf8Name), In("Photos")}));
+    EXPECT_EQ(Text(IDC_STATUS), L"Not selected, not a local file or folder: 1 dropped item");
+    // Pumping meanwhile: the source may still wait for the window's last answer.
+    EXPECT_TRUE(platform_testing::PumpUntil(sourceEnded, 60000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the source's part failed (its output is above)";
+}
+
+TEST(XDropSource, Source) {
+    if (Role() != "source") GTEST_SKIP() << "started by XDrop only";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QPoint to;
+    ASSERT_EQ(std::sscanf(std::getenv("PELICAN_X_DROP_TO"), "%d,%d", &to.rx(), &to.ry()), 2);
+    int held = std::atoi(std::getenv("PELICAN_X_DROP_HELD"));
+    QWidget from;
+    from.setGeometry(0, 0, 40, 40);
+    from.show();
+    ASSERT_TRUE(platform_testing::PumpUntil(
+        [&] { return from.windowHandle() != nullptr && from.windowHandle()->isExposed(); }, 30000));
+    QWindow* window = from.windowHandle();
+
+    auto* drag = new QDrag(&from);
+    drag->setMimeData(new RawDragData(QByteArray(std::getenv("PELICAN_X_DROP_LIST"))));
+    auto send = [window](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(window->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    // The pointer moves onto the window until it says it takes the drop, then lets go;
+    // the moves repeat, since the window answers each in its own time.
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        QCursor::setPos(to);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+    });
+    QObject::connect(drag, &QDrag::actionChanged, [&](Qt::DropAction action) {
+        if (action != Qt::CopyAction) return;
+        mover.stop();
+        QTimer::singleShot(0, [&] { send(QEvent::MouseButtonRelease, to, Qt::NoButton); });
+    });
+    // A window that never takes the drop: Escape ends the drag, and the test fails.
+    QTimer::singleShot(60000, [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &escape);
+    });
+    QTimer::singleShot(0, [&] { mover.start(20); });
+    EXPECT_EQ(drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction), Qt::CopyAction);
+    platform_testing::PumpUntil([&] { return Readable(held); }, 60000);
+}
