@@ -5,10 +5,10 @@
 // A drop is taken only when it carries a "text/uri-list", and only as a copy: the
 // source is never told the items moved. A dialog that does not accept files hands a
 // drop on it to the nearest dialog up its owners that does, so that files dropped on a
-// dialog opened over the main window still reach it (the main window itself takes no
-// input while a modal dialog it owns is open). The handler gets the list's bytes as the
-// source gave them (DragQueryUriList) and reads the paths itself. User-interface thread:
-// WM_DROPFILES is delivered there, while the drop is being taken.
+// modal dialog opened over the main window (which covers it) still reach the main
+// window. The handler gets the list's bytes as the source gave them (DragQueryUriList)
+// and reads the paths itself. User-interface thread: WM_DROPFILES is delivered there,
+// while the drop is being taken.
 #pragma once
 
 #include "platform/windef.h"

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "platform/commctrl.h"
 #include "platform/testing.h"
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
@@ -139,7 +140,7 @@ TEST(XDrop, ARealDragFromAnotherProgramJoinsTheSelection) {
     ASSERT_GT(server, 0) << "no Xvfb display could be started";
 
     pid_t target =
-        StartAgain("XDropParts.Target", {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+        StartAgain("XDropParts.*", {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
     EXPECT_EQ(WaitFor(target), 0) << "the window's part failed (its output is above)";
     kill(server, SIGTERM);
     WaitFor(server);
@@ -150,22 +151,21 @@ protected:
     XDropParts() : ChosenPathsTest("pelican-x-drop", {notUtf8Name}) {}
     void SetUp() override {
         if (Role() != "target") GTEST_SKIP() << "started by XDrop only";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ChosenPathsTest::SetUp();
+        SetDlgItemTextW(dialog, IDC_STATUS, L"");
     }
+    void DragOnto(QWidget* window, size_t count);
     static inline const std::string notUtf8Name = "caf\xe9";  // in Latin-1
 };
 
-TEST_F(XDropParts, Target) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QWidget* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Pelican Courier")) window = widget;
+// Drags the list from a source process onto the middle of the widget's window, and
+// pumps until the selection holds count paths (or the source has given up).
+void XDropParts::DragOnto(QWidget* window, size_t count) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(platform_testing::PumpUntil(
         [&] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); }, 30000));
-    SetDlgItemTextW(dialog, IDC_STATUS, L"");
     QPoint point = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
-
     std::string list = "file://" + root + "/caf%E9\r\nfile://" + root + "/Photos\r\nfile://localhost" + root +
                        "/Photos/\r\nhttp://example.org/picture.png\r\n";
     // The source keeps its data on offer until this pipe closes: the window reads it
@@ -184,14 +184,44 @@ TEST_F(XDropParts, Target) {
         if (!ended && waitpid(source, &status, WNOHANG) == source) ended = true;
         return ended;
     };
-    bool joined = platform_testing::PumpUntil([&] { return appState.selection.size() == 2 || sourceEnded(); }, 60000);
+    bool joined =
+        platform_testing::PumpUntil([&] { return appState.selection.size() == count || sourceEnded(); }, 60000);
     close(held[1]);
     EXPECT_TRUE(joined);
-    EXPECT_EQ(appState.selection, (std::vector<std::string>{In(notUtf8Name), In("Photos")}));
-    EXPECT_EQ(Text(IDC_STATUS), L"Not selected, not a local file or folder: 1 dropped item");
     // Pumping meanwhile: the source may still wait for the window's last answer.
     EXPECT_TRUE(platform_testing::PumpUntil(sourceEnded, 60000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the source's part failed (its output is above)";
+}
+
+TEST_F(XDropParts, OntoTheMainWindow) {
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Pelican Courier")) window = widget;
+    DragOnto(window, 2);
+    EXPECT_EQ(appState.selection, (std::vector<std::string>{In(notUtf8Name), In("Photos")}));
+    EXPECT_EQ(Text(IDC_STATUS), L"Not selected, not a local file or folder: 1 dropped item");
+}
+
+// The main window takes no input while the modal selection dialog is open: the drop on
+// that dialog reaches it, and the dialog's list shows the paths at once.
+TEST_F(XDropParts, OntoTheSelectionDialogOpenOverIt) {
+    appState.selection = {In("plain.txt")};
+    appState.selectedFiles = 1;
+    LRESULT rows = 0;
+    platform_testing::SetDialogHook([&](HWND selection, WORD templateId) {
+        if (templateId != IDD_SELECTION) return;
+        QWidget* shown = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowModality() == Qt::WindowModal) shown = widget;
+        DragOnto(shown, 3);
+        rows = SendMessageW(GetDlgItem(selection, IDC_SELECTION_LIST), LVM_GETITEMCOUNT, 0, 0);
+        EndDialog(selection, 0);
+    });
+    EXPECT_EQ(Command(IDC_CHOOSE_FILES), TRUE);
+    platform_testing::SetDialogHook(nullptr);
+    EXPECT_EQ(appState.selection, (std::vector<std::string>{In("plain.txt"), In(notUtf8Name), In("Photos")}));
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(Text(IDC_STATUS), L"Not selected, not a local file or folder: 1 dropped item");
 }
 
 TEST(XDropSource, Source) {
