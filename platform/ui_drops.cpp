@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>

@@ -135,6 +135,7 @@ const StringTemplate stringTable[] = {
     // Paths given on the command line, or by a second start, that the selection refused.
     {IDS_START_PATH_NOT_FOUND, L"Not selected, not found: %ls"},
     {IDS_START_PATH_TOO_LONG, L"Not selected, path longer than %d bytes: %ls"},
+    // Entries of a drop on the main window that gave no local path.
     {IDS_DROP_REFUSED_ONE, L"Not selected, not a local file or folder: 1 dropped item"},
     {IDS_DROP_REFUSED_MANY, L"Not selected, not local files or folders: %d dropped items"},
     {IDS_DROP_LIST_TOO_LONG, L"Nothing selected, the dropped list is longer than %d bytes"},

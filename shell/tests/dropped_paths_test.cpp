@@ -17,11 +17,13 @@
 
 #include "core/app_state.h"
 #include "core/text_helpers.h"
+#include "core/uri_list.h"
 #include "core/user_messages.h"
 #include "platform/commctrl.h"
 #include "platform/testing.h"
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
+#include "shell/start_paths.h"
 #include "shell/tests/support/shell_fixture.h"
 
 
@@ -134,7 +136,7 @@ TEST_F(DroppedPathsTest, ADropOnAnEditJoinsTheSelectionAndLeavesTheEditsText) {
     EXPECT_EQ(Text(IDC_STATUS), L"");
 }
 
-TEST_F(DroppedPathsTest, DragsWithoutAUriListOrACopyAreRefused) {
+TEST_F(DroppedPathsTest, RefusedDragsAndAListPastTheCapLeaveTheSelectionAlone) {
     QWidget* window = WidgetOf(dialog);
     ASSERT_NE(window, nullptr);
     QMimeData text;
@@ -143,6 +145,13 @@ TEST_F(DroppedPathsTest, DragsWithoutAUriListOrACopyAreRefused) {
     std::unique_ptr<QMimeData> data = DragData("file://" + In("plain.txt") + "\r\n");
     EXPECT_EQ(EnterAndDrop(window, *data, Qt::MoveAction), Qt::IgnoreAction) << "a source that offers only a move";
     EXPECT_TRUE(appState.selection.empty());
+    EXPECT_EQ(Text(IDC_STATUS), L"");
+
+    std::string list = "file://" + In("plain.txt") + "\r\n";
+    data = DragData(list + std::string(URI_LIST_MAX_BYTES + 1 - list.size(), '#'));
+    EXPECT_EQ(EnterAndDrop(window, *data), Qt::CopyAction) << "taken, and refused whole";
+    EXPECT_TRUE(appState.selection.empty());
+    EXPECT_EQ(Text(IDC_STATUS), L"Nothing selected, the dropped list is longer than 1048576 bytes");
 }
 
 // The drop lands on the selection dialog open over the main window (which takes no input
@@ -166,7 +175,7 @@ TEST_F(DroppedPathsTest, PathsDroppedOrForwardedWhileTheSelectionDialogIsOpenJoi
         std::string message = std::string("\x01\x01\x00\x00\x00", 5);  // version 1, one path
         std::string path = In("Photos");
         message += std::string{char(path.size()), 0, 0, 0} + path + std::string(8, '\0');  // no folder, no token
-        COPYDATASTRUCT copy{0x50435331, DWORD(message.size()), message.data()};
+        COPYDATASTRUCT copy{START_MESSAGE_COPYDATA, DWORD(message.size()), message.data()};
         EXPECT_EQ(SendMessageW(dialog, WM_COPYDATA, 0, LPARAM(&copy)), TRUE);
         rows.push_back(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
         EndDialog(selection, 0);
