@@ -5,7 +5,7 @@
 // test that starts the server, the window ("target") and the drag's source ("source").
 // The source moves the pointer itself (a warp, and the move events the drag follows) and
 // lets go once the window has said it takes the drop, so nothing waits on a time.
-// Skipped when Xvfb is not installed.
+// Skipped when Xvfb is not installed, and under the thread sanitizer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -34,6 +34,14 @@
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
 #include "shell/tests/support/shell_fixture.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#define UNDER_THREAD_SANITIZER __has_feature(thread_sanitizer)
+#else
+#define UNDER_THREAD_SANITIZER 0
+#endif
 
 namespace {
 
@@ -135,12 +143,22 @@ pid_t StartServer(std::string* display) {
 TEST(XDrop, ARealDragFromAnotherProgramJoinsTheSelection) {
     if (!Role().empty()) GTEST_SKIP() << "a part of the test started again";
     if (!InPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+#if UNDER_THREAD_SANITIZER
+    // Qt's xcb platform and libxcb, built without the sanitizer, hand X events between
+    // their threads by means it cannot see; the drop's own code runs under it in
+    // dropped_paths_test, on the offscreen platform.
+    GTEST_SKIP() << "not under the thread sanitizer";
+#endif
     std::string display;
     pid_t server = StartServer(&display);
     ASSERT_GT(server, 0) << "no Xvfb display could be started";
 
-    pid_t target =
-        StartAgain("XDropParts.*", {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+    // The window on xcb asks the session bus about accessibility: a bus address where
+    // none listens keeps it from the user's bus, and from starting one.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string noBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + std::string(runtime != nullptr ? runtime : "") + "/no-bus";
+    pid_t target = StartAgain("XDropParts.*",
+                              {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", noBus});
     EXPECT_EQ(WaitFor(target), 0) << "the window's part failed (its output is above)";
     kill(server, SIGTERM);
     WaitFor(server);
