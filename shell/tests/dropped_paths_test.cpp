@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QWidget>
@@ -25,6 +23,7 @@
 #include "resources/resource_ids.h"
 #include "shell/start_paths.h"
 #include "shell/tests/support/shell_fixture.h"
+#include "tests/support/raw_drag_data.h"
 
 
 namespace {
@@ -38,39 +37,7 @@ QWidget* WidgetOf(HWND dialog) {
     return nullptr;
 }
 
-// What a file manager's drag carries, given out as raw bytes as a drop from another
-// program is (QMimeData's own setData would take the uri-list apart into URLs and write
-// them again, tidied).
-class RawDragData : public QMimeData {
-public:
-    explicit RawDragData(const std::string& uriList) : uriList_(uriList.data(), qsizetype(uriList.size())) {}
-    QStringList formats() const override { return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")}; }
-
-protected:
-    QVariant retrieveData(const QString& type, QMetaType) const override {
-        if (type == QStringLiteral("text/uri-list")) return uriList_;
-        if (type == QStringLiteral("text/plain")) return QByteArray("file:///somewhere");
-        return {};
-    }
-
-private:
-    QByteArray uriList_;
-};
-
 std::unique_ptr<QMimeData> DragData(const std::string& uriList) { return std::make_unique<RawDragData>(uriList); }
-
-const Qt::DropActions COPY_OR_MOVE = Qt::CopyAction | Qt::MoveAction;
-
-// Enters, then drops: the drop action each event ends with, IgnoreAction for a refused one.
-Qt::DropAction EnterAndDrop(QWidget* target, const QMimeData& data, Qt::DropActions actions = COPY_OR_MOVE) {
-    QPoint inside(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(inside, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return Qt::IgnoreAction;
-    QDropEvent drop(QPointF(inside), actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
 
 class DroppedPathsTest : public ChosenPathsTest {
 protected:

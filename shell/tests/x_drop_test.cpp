@@ -34,6 +34,7 @@
 #include "platform/winuser.h"
 #include "resources/resource_ids.h"
 #include "shell/tests/support/shell_fixture.h"
+#include "tests/support/raw_drag_data.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define UNDER_THREAD_SANITIZER 1
@@ -87,21 +88,6 @@ bool InPath(const char* program) {
     }
     return false;
 }
-
-// The drag's data as another program's drop gives it: raw bytes.
-class RawDragData : public QMimeData {
-public:
-    explicit RawDragData(const QByteArray& uriList) : uriList_(uriList) {}
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-
-protected:
-    QVariant retrieveData(const QString& type, QMetaType) const override {
-        return type == QStringLiteral("text/uri-list") ? QVariant(uriList_) : QVariant();
-    }
-
-private:
-    QByteArray uriList_;
-};
 
 // Starts Xvfb on the display numbered after this process, so that test programs run side
 // by side never share one (Xvfb's own choice of a free display races between servers
@@ -256,7 +242,7 @@ TEST(XDropSource, Source) {
     QWindow* window = from.windowHandle();
 
     auto* drag = new QDrag(&from);
-    drag->setMimeData(new RawDragData(QByteArray(std::getenv("PELICAN_X_DROP_LIST"))));
+    drag->setMimeData(new RawDragData(std::getenv("PELICAN_X_DROP_LIST"), false));
     auto send = [window](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(window->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons,
                           Qt::NoModifier);
