@@ -1,7 +1,7 @@
 // A real drag under an X server of the test's own (Xvfb): one process shows the real main
 // window on the xcb platform, another drags a uri-list onto it with the toolkit's QDrag,
 // and the drop crosses between them by the X drag-and-drop protocol, bytes and all. The
-// test program plays all three parts, started again with a role in its environment: the
+// test program plays all three roles, started again with a role in its environment: the
 // test that starts the server, the window ("target") and the drag's source ("source").
 // The source moves the pointer itself (a warp, and the move events the drag follows) and
 // lets go once the window has said it takes the drop, so nothing waits on a time.
@@ -127,7 +127,7 @@ pid_t StartServer(std::string* display) {
 
 // Starts the server, then the window under it; the window starts the source.
 TEST(XDrop, ARealDragFromAnotherProgramJoinsTheSelection) {
-    if (!Role().empty()) GTEST_SKIP() << "a part of the test started again";
+    if (!Role().empty()) GTEST_SKIP() << "a role of the test, started again";
     if (!InPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
 #if UNDER_THREAD_SANITIZER
     // Qt's xcb platform and libxcb, built without the sanitizer, hand X events between
@@ -143,16 +143,16 @@ TEST(XDrop, ARealDragFromAnotherProgramJoinsTheSelection) {
     // none listens keeps it from the user's bus, and from starting one.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string noBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + std::string(runtime != nullptr ? runtime : "") + "/no-bus";
-    pid_t target = StartAgain("XDropParts.*",
+    pid_t target = StartAgain("XDropRoles.*",
                               {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", noBus});
-    EXPECT_EQ(WaitFor(target), 0) << "the window's part failed (its output is above)";
+    EXPECT_EQ(WaitFor(target), 0) << "the window's role failed (its output is above)";
     kill(server, SIGTERM);
     WaitFor(server);
 }
 
-class XDropParts : public ChosenPathsTest {
+class XDropRoles : public ChosenPathsTest {
 protected:
-    XDropParts() : ChosenPathsTest("pelican-x-drop", {notUtf8Name}) {}
+    XDropRoles() : ChosenPathsTest("pelican-x-drop", {notUtf8Name}) {}
     void SetUp() override {
         if (Role() != "target") GTEST_SKIP() << "started by XDrop only";
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -165,7 +165,7 @@ protected:
 
 // Drags the list from a source process onto the middle of the widget's window, and
 // pumps until the selection holds count paths (or the source has given up).
-void XDropParts::DragOnto(QWidget* window, size_t count) {
+void XDropRoles::DragOnto(QWidget* window, size_t count) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(platform_testing::PumpUntil(
         [&] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); }, 30000));
@@ -194,10 +194,10 @@ void XDropParts::DragOnto(QWidget* window, size_t count) {
     EXPECT_TRUE(joined);
     // Pumping meanwhile: the source may still wait for the window's last answer.
     EXPECT_TRUE(platform_testing::PumpUntil(sourceEnded, 60000));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the source's part failed (its output is above)";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the source's role failed (its output is above)";
 }
 
-TEST_F(XDropParts, OntoTheMainWindow) {
+TEST_F(XDropRoles, OntoTheMainWindow) {
     QWidget* window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Pelican Courier")) window = widget;
@@ -208,7 +208,7 @@ TEST_F(XDropParts, OntoTheMainWindow) {
 
 // The main window takes no input while the modal selection dialog is open: the drop on
 // that dialog reaches it, and the dialog's list shows the paths at once.
-TEST_F(XDropParts, OntoTheSelectionDialogOpenOverIt) {
+TEST_F(XDropRoles, OntoTheSelectionDialogOpenOverIt) {
     appState.selection = {In("plain.txt")};
     appState.selectedFiles = 1;
     LRESULT rows = 0;
