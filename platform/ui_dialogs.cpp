@@ -351,6 +351,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
         CreateControl(*dialog, KindOf(item.kind), item.id, item.style, text, pixels, item.pictureId);
     }
     if (dialogTemplate->style & WS_THICKFRAME) dialog->client->setMinimumSize(SmallestClientSize(*dialog, *dialogTemplate));
+    WatchDrops(*dialog);
     layout->activate();
     PlaceDialog(*dialog, ownerWindow);
 

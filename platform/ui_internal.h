@@ -191,6 +191,9 @@ LRESULT ControlMessage(Window& control, UINT message, WPARAM wParam, LPARAM lPar
 // The menu bar's own messages (TB_GETBUTTONINFO, SHCMBM_OVERRIDEKEY).
 LRESULT MenuBarMessage(Window& bar, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Takes drags of files on the dialog and its controls for DragAcceptFiles (ui_drops.cpp).
+void WatchDrops(Window& dialog);
+
 // Sent to the dialog when its client area changed; also once after set-up.
 void NotifySize(Window& dialog);
 // The client area grows by the bars so the controls keep their room.

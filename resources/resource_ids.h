@@ -242,3 +242,7 @@
 #define IDS_TIP_REQUEST_IP 590
 #define IDS_TIP_CHOOSE_FILES 591
 #define IDS_TIP_CHOOSE_DIRECTORY 592
+// Files and folders dropped on the main window (560-569).
+#define IDS_DROP_REFUSED_ONE 560
+#define IDS_DROP_REFUSED_MANY 561
+#define IDS_DROP_LIST_TOO_LONG 562

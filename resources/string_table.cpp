@@ -186,5 +186,9 @@ const StringTemplate stringTable[] = {
     {IDS_TIP_REQUEST_IP, L"Ask the network who is running Pelican Courier"},
     {IDS_TIP_CHOOSE_FILES, L"Choose the files and folders to send"},
     {IDS_TIP_CHOOSE_DIRECTORY, L"Choose the folder where received files are stored"},
+    // Entries of a drop on the main window that gave no local path.
+    {IDS_DROP_REFUSED_ONE, L"Not selected, not a local file or folder: 1 dropped item"},
+    {IDS_DROP_REFUSED_MANY, L"Not selected, not local files or folders: %d dropped items"},
+    {IDS_DROP_LIST_TOO_LONG, L"Nothing selected, the dropped list is longer than %d bytes"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

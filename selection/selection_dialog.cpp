@@ -174,6 +174,16 @@ void FillSelectionList(HWND dialog) {
     if (previous && previous != icons) ImageList_Destroy(previous);
 }
 
+void RefillOpenSelectionLists() {
+    std::vector<HWND> open;
+    {
+        auto& records = dialog_records::RecordsOf<SelectionDialog>();
+        std::lock_guard<std::mutex> held(records.lock);
+        for (const auto& [dialog, record] : records.byWindow) open.push_back(dialog);
+    }
+    for (HWND dialog : open) FillSelectionList(dialog);
+}
+
 HICON GetSmallShellIcon(const std::wstring& path) {
     SHFILEINFOW info{};
     DWORD attributes = GetFileAttributesW(path.c_str());

@@ -14,6 +14,7 @@
 #include "platform/control_tips.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
+#include "shell/dropped_paths.h"
 #include "shell/start_paths.h"
 #include "shell/window_face.h"
 #include "transfer/receiver.h"
@@ -116,6 +117,7 @@ void SetUpMainDialog(HWND dialog) {
     // A paused start opens no listener; its receiver only says so in the status line.
     bool paused = StartsPaused();
     SetUpPauseItem(paused);
+    DragAcceptFiles(dialog, TRUE);
     if (appState.sendOnly) {
         SetDlgItemTextW(dialog, IDC_STATUS, LoadResString(IDS_RECEIVING_BY_SERVICE).c_str());
     } else {
@@ -230,6 +232,7 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             RefreshSelectionLine(dialog);
             return taken;
         }
+        case WM_DROPFILES: OnDroppedFiles(dialog, HDROP(wParam)); RefreshSelectionLine(dialog); return TRUE;
         case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
         case WM_SIZE: LayOutMainDialog(dialog, LOWORD(lParam)); return FALSE;
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));

@@ -8,6 +8,7 @@
 #include "core/user_messages.h"
 #include "resources/resource_ids.h"
 #include "selection/pocket_dialog.h"
+#include "selection/selection_dialog.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ bool ForwardStartPaths(HWND running, const StartMessage& message) {
 std::wstring SelectStartPaths(const StartMessage& message) {
     std::vector<std::string> missing;
     std::vector<std::string> tooLong;
+    size_t joined = appState.selection.size();
     for (const std::string& given : message.paths) {
         // Without a working folder (it was removed) a relative path stays as given: it
         // is not found.
@@ -59,6 +61,8 @@ std::wstring SelectStartPaths(const StartMessage& message) {
         else
             ++appState.selectedFiles;
     }
+    // A selection dialog open meanwhile shows its own copy of the list: it is redrawn.
+    if (appState.selection.size() != joined) RefillOpenSelectionLists();
     std::wstring line;
     if (!missing.empty()) line = RefusedLine(LoadResString(IDS_START_PATH_NOT_FOUND), missing);
     if (!tooLong.empty()) {

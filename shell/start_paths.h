@@ -21,7 +21,8 @@ bool ForwardStartPaths(HWND running, const StartMessage& message);
 // Joins the message's paths to the selection, each made absolute with its working
 // folder: a path already selected is not added again, and one that does not exist or
 // whose path is too long for the selection is refused. Returns the line that names the
-// refused paths (empty when none was). The selection line is the caller's to redraw.
+// refused paths (empty when none was). An open selection dialog shows them at once;
+// the main window's selection line is the caller's to redraw.
 // User-interface thread only: a running batch took its own copy of the selection at
 // Send and never sees these.
 std::wstring SelectStartPaths(const StartMessage& message);

@@ -21,7 +21,6 @@
 #include "shell/main_dialog.h"
 #include "shell/start_paths.h"
 #include "shell/tests/support/shell_fixture.h"
-#include "transfer/sender.h"
 
 namespace fs = std::filesystem;
 
@@ -42,16 +41,11 @@ std::string Message(const std::vector<std::string>& paths, const std::string& fo
     return bytes + Count(uint32_t(token.size())) + token;
 }
 
-class StartPathsTest : public MainDialogTest {
+class StartPathsTest : public ChosenPathsTest {
 protected:
+    StartPathsTest() : ChosenPathsTest("pelican-start-paths", {newlineName, notUtf8Name}) {}
     void SetUp() override {
-        ClearSelection();
-        root = fs::temp_directory_path() / ("pelican-start-paths-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "Photos");
-        for (const std::string& name : {newlineName, notUtf8Name, std::string("plain.txt")})
-            std::ofstream(root / name) << "bytes of " << name;
-        MainDialogTest::SetUp();
+        ChosenPathsTest::SetUp();
         platform_testing::SetActivationHook([this](HWND window, const std::string& token) {
             activations.push_back(token);
             EXPECT_EQ(window, dialog);
@@ -59,25 +53,16 @@ protected:
     }
     void TearDown() override {
         platform_testing::SetActivationHook(nullptr);
-        platform_testing::StraightenSyscalls();
-        MainDialogTest::TearDown();
-        ClearSelection();
-        fs::remove_all(root);
-    }
-    static void ClearSelection() {
-        appState.selection.clear();
-        appState.selectedFiles = appState.selectedFolders = 0;
+        ChosenPathsTest::TearDown();
     }
     LRESULT Hand(const std::string& bytes, UINT_PTR kind = START_MESSAGE_COPYDATA) {
         std::string copy = bytes;
         COPYDATASTRUCT data{kind, DWORD(copy.size()), copy.data()};
         return SendMessageW(dialog, WM_COPYDATA, 0, LPARAM(&data));
     }
-    std::string In(const std::string& name) const { return (root / name).string(); }
 
-    const std::string newlineName = "two\nlines.txt";
-    const std::string notUtf8Name = std::string("\xff\xfe\x80 name", 8);
-    fs::path root;
+    static inline const std::string newlineName = "two\nlines.txt";
+    static inline const std::string notUtf8Name = std::string("\xff\xfe\x80 name", 8);
     std::vector<std::string> activations;
 };
 
@@ -88,10 +73,10 @@ TEST_F(StartPathsTest, ASecondStartsPathsJoinTheSelectionByteForByteAndTheWindow
     appState.selectedFiles = 1;
     std::vector<std::string> given = {
         In(newlineName), notUtf8Name,  // absolute, and relative to the working folder
-        "./Photos/",     "../" + root.filename().string() + "/plain.txt",  // already selected
+        "./Photos/",     "../" + fs::path(root).filename().string() + "/plain.txt",  // already selected
         "gone.txt",      In(newlineName),                                  // not there; given twice
     };
-    EXPECT_EQ(Hand(Message(given, root.string(), "launcher-token-410")), TRUE);
+    EXPECT_EQ(Hand(Message(given, root, "launcher-token-410")), TRUE);
 
     EXPECT_EQ(appState.selection,
               (std::vector<std::string>{In("plain.txt"), In(newlineName), In(notUtf8Name), In("Photos")}));
@@ -103,7 +88,7 @@ TEST_F(StartPathsTest, ASecondStartsPathsJoinTheSelectionByteForByteAndTheWindow
 }
 
 TEST_F(StartPathsTest, DataThatIsNoSecondStartsMessageChangesNothing) {
-    std::string good = Message({In("plain.txt")}, root.string(), "t");
+    std::string good = Message({In("plain.txt")}, root, "t");
     EXPECT_EQ(Hand(good, 0x1234), FALSE) << "another kind of copied data";
     EXPECT_EQ(Hand(good.substr(0, good.size() - 1)), FALSE) << "a cut message";
     EXPECT_EQ(Hand("\x02" + good.substr(1)), FALSE) << "another version";
@@ -113,8 +98,8 @@ TEST_F(StartPathsTest, DataThatIsNoSecondStartsMessageChangesNothing) {
 
 TEST_F(StartPathsTest, TheCommandLinesPathsAreSelectedAsTheDialogIsSetUp) {
     Close();
-    StartMessage start{{"plain.txt", "Photos", std::string(300, 'x')}, root.string(), ""};
-    fs::path longName = root / std::string(250, 'y');
+    StartMessage start{{"plain.txt", "Photos", std::string(300, 'x')}, root, ""};
+    fs::path longName = fs::path(root) / std::string(250, 'y');
     std::ofstream(longName) << "long";
     start.paths.push_back(longName.string());
     UseProgramResources();
@@ -135,20 +120,10 @@ TEST_F(StartPathsTest, ABatchRunningMeanwhileKeepsTheListItTookAtSend) {
     appState.selection = {In("plain.txt")};
     appState.selectedFiles = 1;
     // The batch waits at its connect until the second start's paths have joined.
-    platform_testing::SyscallBend block;
-    block.kind = platform_testing::SyscallBend::BLOCK;
-    block.error = ECONNREFUSED;
-    platform_testing::BendSyscall(platform_testing::SYSCALL_CONNECT, block);
-    SetDlgItemTextW(dialog, IDC_RECIPIENT, L"127.0.0.1");
-    EXPECT_EQ(Command(IDC_SEND), TRUE);
-    ASSERT_TRUE(platform_testing::PumpUntil(
-        [] { return platform_testing::BlockedSyscalls(platform_testing::SYSCALL_CONNECT) == 1; }, 30000));
-
-    EXPECT_TRUE(SendRunning());
-    EXPECT_EQ(Hand(Message({In(newlineName), In("Photos")}, root.string(), "")), TRUE);
+    StartHeldBatch();
+    EXPECT_EQ(Hand(Message({In(newlineName), In("Photos")}, root, "")), TRUE);
     EXPECT_EQ(appState.selection.size(), 3u);
-    platform_testing::ReleaseBlockedSyscalls();
-    ASSERT_TRUE(platform_testing::PumpUntil([] { return !SendRunning(); }, 30000));
+    EndHeldBatch();
     ASSERT_EQ(appState.sendList.files.size(), 1u);
     EXPECT_EQ(appState.sendList.files[0].fileName, "plain.txt");
     EXPECT_TRUE(appState.sendList.directories.empty());

@@ -1,5 +1,9 @@
 #include "shell/tests/support/shell_fixture.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "core/app_state.h"
@@ -115,6 +119,24 @@ std::wstring MainDialogTest::Text(int id) {
 
 bool MainDialogTest::Enabled(int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
+void MainDialogTest::StartHeldBatch() {
+    platform_testing::SyscallBend block;
+    block.kind = platform_testing::SyscallBend::BLOCK;
+    block.error = ECONNREFUSED;
+    platform_testing::BendSyscall(platform_testing::SYSCALL_CONNECT, block);
+    SetDlgItemTextW(dialog, IDC_RECIPIENT, L"127.0.0.1");
+    EXPECT_EQ(Command(IDC_SEND), TRUE);
+    ASSERT_TRUE(platform_testing::PumpUntil(
+        [] { return platform_testing::BlockedSyscalls(platform_testing::SYSCALL_CONNECT) == 1; }, 30000));
+    EXPECT_TRUE(SendRunning());
+}
+
+void MainDialogTest::EndHeldBatch() {
+    platform_testing::ReleaseBlockedSyscalls();
+    ASSERT_TRUE(platform_testing::PumpUntil([] { return !SendRunning(); }, 30000));
+    platform_testing::StraightenSyscalls();
+}
+
 // The key as the program documents it, spelled here on its own.
 const WCHAR kSettingsKey[] = L"Software\\Larkspur\\PelicanCourier";
 
@@ -142,3 +164,31 @@ bool StoredSetting(const wchar_t* name, std::wstring& text) {
     text.assign(buffer.data());
     return true;
 }
+
+ChosenPathsTest::ChosenPathsTest(const std::string& folderName, std::vector<std::string> fileNames)
+    : root((std::filesystem::temp_directory_path() / (folderName + "-" + std::to_string(getpid()))).string()),
+      fileNames_(std::move(fileNames)) {
+    fileNames_.push_back("plain.txt");
+}
+
+void ChosenPathsTest::SetUp() {
+    ClearSelection();
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(In("Photos"));
+    for (const std::string& name : fileNames_) std::ofstream(In(name)) << "bytes of " << name;
+    MainDialogTest::SetUp();
+}
+
+void ChosenPathsTest::TearDown() {
+    platform_testing::StraightenSyscalls();
+    MainDialogTest::TearDown();
+    ClearSelection();
+    std::filesystem::remove_all(root);
+}
+
+void ChosenPathsTest::ClearSelection() {
+    appState.selection.clear();
+    appState.selectedFiles = appState.selectedFolders = 0;
+}
+
+std::string ChosenPathsTest::In(const std::string& name) const { return root + "/" + name; }

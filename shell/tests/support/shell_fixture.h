@@ -46,7 +46,28 @@ protected:
     LRESULT Command(WORD id, WORD code = BN_CLICKED);
     std::wstring Text(int id);
     bool Enabled(int id);
+    // Sends the selection to 127.0.0.1 and holds the batch at its connect, so that a
+    // test changes the selection while the batch runs; EndHeldBatch lets the connect be
+    // refused and waits for the batch's end.
+    void StartHeldBatch();
+    void EndHeldBatch();
     HWND dialog = nullptr;
+};
+
+// A main dialog with an empty selection and a folder of the test's own to choose from:
+// Photos/, plain.txt and the files named (each holding "bytes of NAME"). The folder and
+// the selection go at the end.
+class ChosenPathsTest : public MainDialogTest {
+protected:
+    ChosenPathsTest(const std::string& folderName, std::vector<std::string> fileNames);
+    void SetUp() override;
+    void TearDown() override;
+    static void ClearSelection();
+    std::string In(const std::string& name) const;  // the path of a name in the folder
+    std::string root;
+
+private:
+    std::vector<std::string> fileNames_;
 };
 
 // Lets the receiver that the dialog's set-up started make its reports (on the status
