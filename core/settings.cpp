@@ -11,6 +11,7 @@ const WCHAR settingsKeyPath[] = L"Software\\Larkspur\\PelicanCourier";
 const Setting directorySetting{L"Directory", 522, 520};
 const Setting ipSetting{L"IP", 100, 66};
 const Setting lastFileSetting{L"LastFile", 522, 520};
+const Setting showHiddenSetting{L"ShowHidden", 8, 4};
 
 bool ReadSettingText(const Setting& setting, std::wstring& text) {
     const DWORD limitBytes = setting.readLimitBytes;

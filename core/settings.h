@@ -22,6 +22,9 @@ struct Setting {
 extern const Setting directorySetting;  // "Directory": the store path
 extern const Setting ipSetting;         // "IP": the last recipient
 extern const Setting lastFileSetting;   // "LastFile": the file browser's directory
+// "ShowHidden": "1" when the file browser lists hidden entries (names beginning with
+// "."); missing or anything else: they are left out.
+extern const Setting showHiddenSetting;
 
 // Reads the value; false when the key or value is missing or larger than the setting's
 // read limit (counted two bytes a character with the terminator).

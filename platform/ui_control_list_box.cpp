@@ -1,7 +1,10 @@
 // The list box: a column of texts, sorted or not, with one selection or marks
-// (LBS_MULTIPLESEL); LB_* messages, and a double-click (or Enter) as LBN_DBLCLK.
+// (LBS_MULTIPLESEL); LB_* messages, a double-click (or Enter) as LBN_DBLCLK, and the
+// keys its dialog may take (NM_KEYDOWN).
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -30,6 +33,10 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
+        if (NotifyKeyDown(handle_, event)) {
+            event->accept();
+            return;
+        }
         bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         std::shared_ptr<Window> control = enter ? FindWindow(handle_) : nullptr;
         if (control != nullptr && (control->style & LBS_NOTIFY) != 0 && currentItem() != nullptr) {
@@ -42,6 +49,37 @@ protected:
 
 private:
     HWND handle_;
+};
+
+// LBS_USETABSTOPS: an item's text after its last tab is drawn right-aligned at the
+// item's end (the file browser's sizes), the rest as usual. The item's text stays whole:
+// LB_GETTEXT returns it with the tab.
+class TabColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QString text = index.data(Qt::DisplayRole).toString();
+        qsizetype tab = text.lastIndexOf(QLatin1Char('\t'));
+        if (tab < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem left(option);
+        initStyleOption(&left, index);
+        left.text = text.left(tab);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : nullptr;
+        if (style == nullptr) return;
+        style->drawControl(QStyle::CE_ItemViewItem, &left, painter, widget);
+        QRect room = option.rect.adjusted(0, 0, -6, 0);
+        painter->save();
+        painter->setFont(left.font);
+        bool selected = (option.state & QStyle::State_Selected) != 0;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(room, int(Qt::AlignRight | Qt::AlignVCenter), text.mid(tab + 1));
+        painter->restore();
+    }
 };
 
 int SortedPlace(QListWidget* list, const QString& text) {
@@ -121,6 +159,7 @@ QWidget* MakeListBox(DWORD style, const QString&, QWidget* parent, HWND handle) 
     list->setSelectionMode((style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                      : QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (style & LBS_USETABSTOPS) list->setItemDelegate(new TabColumnDelegate(list));
     return list;
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 const DLGTEMPLATE* const dialogs[] = {
     &mainDialogTemplate,    &selectionDialogTemplate, &browserDialogTemplate,
-    &chooserDialogTemplate, &analysisDialogTemplate,
+    &chooserDialogTemplate, &analysisDialogTemplate,  &newFolderDialogTemplate,
 };
 const MenuBarTemplate* const menuBars[] = {&mainMenuBar, &cancelOkMenuBar, &okMenuBar};
 const MenuTemplate* const menus[] = {&mainMenu};

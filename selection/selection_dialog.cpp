@@ -1,6 +1,6 @@
-// The selection dialog: shows appState.selection and lets the user take paths out of it
-// or add more through the file browser. Every change takes effect at once, so all of
-// its commands only close it.
+// The selection dialog ("Select files"): shows appState.selection and lets the user take
+// paths out of it (Delete, by the button or the key) or add more through the file
+// browser. Every change takes effect at once, so all of its commands only close it.
 #include "selection/selection_dialog.h"
 
 #include <algorithm>
@@ -55,6 +55,7 @@ void InsertColumn(HWND list, int column, UINT headerText, int width) {
 }
 
 BOOL SetUpSelectionDialog(HWND dialog) {
+    SetWindowTextW(dialog, LoadResString(IDS_SELECTION_TITLE).c_str());
     if (!SetUpPocketDialog(dialog, IDR_OK_MENUBAR)) return FALSE;
     SetDlgItemTextW(dialog, IDC_DELETE, LoadResString(IDS_DELETE).c_str());
     SetDlgItemTextW(dialog, IDC_ADD, LoadResString(IDS_ADD).c_str());
@@ -93,7 +94,7 @@ void RemoveFromSelection(const std::string& path) {
 }
 
 // The rows stay as they are while the marked ones are read; the refill afterwards
-// shows the result.
+// shows the result (with no row marked, the refill alone).
 void DeleteMarkedRows(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
     const std::vector<std::string>& rowPaths = DialogRecord<SelectionDialog>(dialog).rowPaths;
@@ -103,6 +104,7 @@ void DeleteMarkedRows(HWND dialog) {
          row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED)))
         marked.push_back(rowPaths[size_t(row)]);
     for (const std::string& path : marked) RemoveFromSelection(path);
+    FillSelectionList(dialog);
 }
 
 // The icons and the rows' paths are the dialog's own; they go with it.
@@ -142,13 +144,19 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 case IDCANCEL:
                 case IDM_CANCEL:
                 case IDM_OK: CloseSelectionDialog(dialog); return TRUE;
-                case IDC_DELETE:
-                    DeleteMarkedRows(dialog);
-                    FillSelectionList(dialog);
-                    return TRUE;
+                case IDC_DELETE: DeleteMarkedRows(dialog); return TRUE;
                 case IDC_ADD: AddThroughBrowser(dialog); return TRUE;
             }
             return FALSE;
+        case WM_NOTIFY: {
+            // The Delete key in the list does what the Delete button does.
+            auto key = reinterpret_cast<const NMKEY*>(lParam);
+            if (key == nullptr || key->hdr.code != NM_KEYDOWN || key->hdr.idFrom != IDC_SELECTION_LIST ||
+                key->nVKey != VK_DELETE)
+                return FALSE;
+            DeleteMarkedRows(dialog);
+            return TRUE;
+        }
     }
     return FALSE;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/app_state.h"
@@ -62,6 +63,12 @@ std::string SelectedPath(HWND tree) {
     return caret ? Narrow(NodePath(tree, caret)) : "(none)";
 }
 
+std::string PathLine(HWND dialog) {
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(dialog, IDC_CHOOSER_PATH, text, 1024);
+    return Narrow(text);
+}
+
 std::wstring Directory() {
     std::wstring text;
     return ReadSettingText(directorySetting, text) ? text : L"(none)";
@@ -99,37 +106,39 @@ protected:
     HWND mainDialog = nullptr;
 };
 
-// How the store path in the box is walked at opening, and what Ok then stores.
+// How the store path in the box is walked at opening, and what Ok then stores. A store
+// path that is not a folder (empty, missing, another letter case) opens at the home
+// folder.
 struct WalkCase {
     const char* name;
     const char* box;       // below the fixture; "" an empty box
-    const char* selected;  // below the fixture; "" nothing selected
+    const char* selected;  // below the fixture; "" nothing selected, "~" the home folder
     bool cardExpanded;     // whether "Storage Card" was expanded on the way
 };
 
 const WalkCase walkCases[] = {
     {"ExistingPath", "Storage Card/Inbox/", "Storage Card/Inbox/", true},
-    {"OtherLetterCase", "storage card/inbox/", "", false},
-    {"MissingFolder", "Storage Card/Gone/", "", true},
+    {"OtherLetterCase", "storage card/inbox/", "~", false},
+    {"MissingFolder", "Storage Card/Gone/", "~", false},
     {"LastNameWithoutSlash", "Storage Card/Inbox", "", true},
     {"DoubleSlash", "Storage Card//Inbox/", "Storage Card/Inbox/", true},
-    {"EmptyBox", "", "", false},
+    {"EmptyBox", "", "~", false},
 };
+
+std::string HomeFolderPath() { return std::string(std::getenv("HOME")) + "/"; }
 
 class ChooserWalkTest : public DirectoryChooserTest, public testing::WithParamInterface<WalkCase> {};
 
 TEST_P(ChooserWalkTest, ExpandsAlongTheStorePathAndOkStoresTheSelection) {
     const WalkCase& c = GetParam();
     SetBox(*c.box ? tree.root + c.box : "");
-    std::string expected = *c.selected ? tree.root + c.selected : "/";
+    std::string home = HomeFolderPath();
+    std::string expected = std::string(c.selected) == "~" ? home : *c.selected ? tree.root + c.selected : "/";
     RunChooser([&](HWND dialog) {
         HWND view = TreeOf(dialog);
         EXPECT_EQ(SelectedPath(view), *c.selected ? expected : "(none)");
+        EXPECT_EQ(PathLine(dialog), *c.selected ? expected : "/");
         EXPECT_EQ(Expanded(view, NodeOf(view, tree.root + "Storage Card/")), c.cardExpanded);
-        if (!*c.box) {
-            for (HTREEITEM top = Next(view, TVGN_ROOT, nullptr); top; top = Next(view, TVGN_NEXT, top))
-                EXPECT_FALSE(Expanded(view, top)) << Narrow(GetNodeText(view, top));
-        }
         SendCommand(dialog, IDM_OK);
         EXPECT_TRUE(DialogEnded(dialog));
     });

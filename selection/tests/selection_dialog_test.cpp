@@ -239,11 +239,8 @@ TEST_F(SelectionDialogTest, AddOpensTheBrowserAndShowsWhatItAdded) {
                   {IDD_BROWSER, [](HWND browser) {
                        HWND list = GetDlgItem(browser, IDC_BROWSER_LIST);
                        int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
-                       for (int i = 0; i < count; ++i) {
-                           WCHAR text[MAX_PATH + 1] = {};
-                           SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
-                           if (std::wstring(text) == L"back\\slash.txt") SendMessageW(list, LB_SETSEL, TRUE, i);
-                       }
+                       for (int i = 0; i < count; ++i)
+                           if (BrowserItemName(list, i) == L"back\\slash.txt") SendMessageW(list, LB_SETSEL, TRUE, i);
                        SendCommand(browser, IDM_OK);
                    }}});
     EXPECT_EQ(appState.selection.back(), tree.root + "docs/back\\slash.txt");
