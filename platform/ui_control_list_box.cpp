@@ -52,8 +52,8 @@ private:
 };
 
 // LBS_USETABSTOPS: an item's text after its last tab is drawn right-aligned at the
-// item's end (the file browser's sizes), the rest as usual. The item's text stays whole:
-// LB_GETTEXT returns it with the tab.
+// visible end of the row (the file browser's sizes), the rest before it, cut with "..."
+// when it does not fit. The item's text stays whole: LB_GETTEXT returns it with the tab.
 class TabColumnDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -61,23 +61,25 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QString text = index.data(Qt::DisplayRole).toString();
         qsizetype tab = text.lastIndexOf(QLatin1Char('\t'));
-        if (tab < 0) {
+        auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (tab < 0 || view == nullptr) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        QStyleOptionViewItem left(option);
-        initStyleOption(&left, index);
-        left.text = text.left(tab);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : nullptr;
-        if (style == nullptr) return;
-        style->drawControl(QStyle::CE_ItemViewItem, &left, painter, widget);
-        QRect room = option.rect.adjusted(0, 0, -6, 0);
+        QStyleOptionViewItem row(option);
+        initStyleOption(&row, index);
+        row.rect.setRight(view->viewport()->width() - 1);
+        QString column = text.mid(tab + 1);
+        QFontMetrics metrics(row.font);
+        int columnWidth = column.isEmpty() ? 0 : metrics.horizontalAdvance(column) + 12;
+        row.text = metrics.elidedText(text.left(tab), Qt::ElideRight, std::max(row.rect.width() - columnWidth - 8, 0));
+        view->style()->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
+        if (column.isEmpty()) return;
         painter->save();
-        painter->setFont(left.font);
+        painter->setFont(row.font);
         bool selected = (option.state & QStyle::State_Selected) != 0;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(room, int(Qt::AlignRight | Qt::AlignVCenter), text.mid(tab + 1));
+        painter->drawText(row.rect.adjusted(0, 0, -6, 0), int(Qt::AlignRight | Qt::AlignVCenter), column);
         painter->restore();
     }
 };
@@ -159,7 +161,11 @@ QWidget* MakeListBox(DWORD style, const QString&, QWidget* parent, HWND handle) 
     list->setSelectionMode((style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                      : QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    if (style & LBS_USETABSTOPS) list->setItemDelegate(new TabColumnDelegate(list));
+    if (style & LBS_USETABSTOPS) {
+        // The column stands at the visible end, so the rows never scroll sideways.
+        list->setItemDelegate(new TabColumnDelegate(list));
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     return list;
 }
 

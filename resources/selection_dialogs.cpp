@@ -23,25 +23,25 @@ const DialogItemTemplate browserItems[] = {
     {IDC_BROWSER_LIST, CONTROL_LISTBOX,
      WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_MULTIPLESEL | LBS_HASSTRINGS | LBS_NOTIFY |
          LBS_USETABSTOPS,
-     nullptr, 7, 40, 147, 151, 0},
+     nullptr, 7, 46, 147, 145, 0},
     {IDC_UP, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, L"Up", 7, 7, 147, 14, 0},
-    {IDC_BROWSER_PATH, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE | SS_LEFT, nullptr, 7, 25, 147, 10, 0},
+    {IDC_BROWSER_PATH, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE | SS_LEFT, nullptr, 7, 25, 147, 18, 0},
     {IDC_HIDDEN_TOGGLE, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, nullptr, 7, 195, 147, 14, 0},
 };
 
 // The chooser's tree is created by the dialog itself at set-up, between the path line
-// and the New folder button.
+// and the New folder button. The path lines have room for two lines: a long path wraps.
 const DialogItemTemplate chooserItems[] = {
-    {IDC_CHOOSER_PATH, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE | SS_LEFT, nullptr, 7, 7, 142, 10, 0},
+    {IDC_CHOOSER_PATH, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE | SS_LEFT, nullptr, 7, 7, 142, 18, 0},
     {IDC_NEW_FOLDER, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, nullptr, 7, 156, 142, 14, 0},
 };
 
 const DialogItemTemplate newFolderItems[] = {
-    {IDC_NEW_FOLDER_PROMPT, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE | SS_LEFT, nullptr, 7, 7, 186, 20, 0},
-    {IDC_NEW_FOLDER_NAME, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, nullptr, 7, 30,
-     186, 14, 0},
-    {1 /* Ok */, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, nullptr, 87, 50, 50, 14, 0},
-    {2 /* Cancel */, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, nullptr, 143, 50, 50, 14, 0},
+    {IDC_NEW_FOLDER_PROMPT, CONTROL_STATIC_TEXT, WS_CHILD | WS_VISIBLE | SS_LEFT, nullptr, 7, 7, 136, 26, 0},
+    {IDC_NEW_FOLDER_NAME, CONTROL_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, nullptr, 7, 36,
+     136, 14, 0},
+    {1 /* Ok */, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, nullptr, 37, 56, 50, 14, 0},
+    {2 /* Cancel */, CONTROL_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP, nullptr, 93, 56, 50, 14, 0},
 };
 
 const MenuBarButtonTemplate cancelOkButtons[] = {
@@ -85,7 +85,7 @@ const DLGTEMPLATE chooserDialogTemplate = {
 
 // Not full-screen: a small question over the chooser.
 const DLGTEMPLATE newFolderDialogTemplate = {
-    IDD_NEW_FOLDER, POPUP_STYLE | DS_CENTER, L"", 200, 71, L"MS Shell Dlg", 8,
+    IDD_NEW_FOLDER, POPUP_STYLE | DS_CENTER, L"", 150, 77, L"MS Shell Dlg", 8,
     newFolderItems, int(sizeof newFolderItems / sizeof newFolderItems[0]),
 };
 

@@ -156,6 +156,10 @@ void LayOutChooser(HWND dialog, int width, int height) {
     MoveWindow(GetDlgItem(dialog, IDC_CHOOSER_PATH), 2, 2, width - 4, pathHeight, FALSE);
     MoveWindow(TreeOf(dialog), 2, pathHeight + 4, width - 4, height - pathHeight - buttonHeight - 8, FALSE);
     MoveWindow(GetDlgItem(dialog, IDC_NEW_FOLDER), 2, height - buttonHeight - 2, width - 4, buttonHeight, FALSE);
+    // Selecting the selected folder again brings it into view at the tree's new size.
+    HWND tree = TreeOf(dialog);
+    if (HTREEITEM selected = NextItem(tree, TVGN_CARET, nullptr))
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(selected));
 }
 
 // Asks for a name and makes the folder under the selected one (the root when none is
