@@ -1,6 +1,5 @@
 #include "core/selection_join.h"
 
-#include <algorithm>
 #include <set>
 
 #include "core/app_state.h"
@@ -11,20 +10,39 @@ std::string SelectionKeyOf(const std::string& path) {
     return ChosenPathFrom(path, std::string());
 }
 
-bool JoinToSelection(const std::string& path) {
+namespace {
+
+std::set<std::string> SelectionKeys() {
+    std::set<std::string> keys;
+    for (const std::string& chosen : appState.selection) keys.insert(SelectionKeyOf(chosen));
+    return keys;
+}
+
+// keys: those of the selection, kept up to date.
+bool JoinWithKeys(const std::string& path, std::set<std::string>& keys) {
     std::string key = SelectionKeyOf(path);
-    for (const std::string& chosen : appState.selection)
-        if (SelectionKeyOf(chosen) == key) return false;
-    appState.selection.push_back(key);
+    if (!keys.insert(key).second) return false;
     if (IsDirectory(key))
         ++appState.selectedFolders;
     else
         ++appState.selectedFiles;
+    appState.selection.push_back(std::move(key));
     return true;
 }
 
+}  // namespace
+
+bool JoinToSelection(const std::string& path) {
+    std::set<std::string> keys = SelectionKeys();
+    return JoinWithKeys(path, keys);
+}
+
+// The selection's keys are made once, so joining many paths (a large drop) stays quick.
 size_t JoinPathsToSelection(const std::vector<std::string>& paths) {
-    return size_t(std::count_if(paths.begin(), paths.end(), JoinToSelection));
+    std::set<std::string> keys = SelectionKeys();
+    size_t joined = 0;
+    for (const std::string& path : paths) joined += JoinWithKeys(path, keys) ? 1 : 0;
+    return joined;
 }
 
 std::vector<std::string> DistinctPaths(const std::vector<std::string>& paths) {

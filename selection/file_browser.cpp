@@ -223,6 +223,7 @@ void AddMarkedEntries(HWND dialog) {
     indexes.resize(got < 0 ? 0 : std::min(size_t(got), indexes.size()));
 
     std::wstring refused;
+    std::vector<std::string> chosen;
     for (int index : indexes) {
         std::wstring name = ItemText(dialog, index);
         if (!name.empty() && name.front() == DIRECTORY_MARKER) name.erase(0, 1);
@@ -232,8 +233,9 @@ void AddMarkedEntries(HWND dialog) {
             refused += L"\n" + wide;
             continue;
         }
-        JoinToSelection(path);
+        chosen.push_back(path);
     }
+    JoinPathsToSelection(chosen);
     if (!refused.empty())
         ShowDialogError(dialog, L"Not added, because their paths would be longer than " +
                                     std::to_wstring(MAX_SELECTION_BYTES) + L" bytes:" + refused);
