@@ -50,8 +50,8 @@ struct ListedEntry {
     int64_t size = 0;
 };
 
-// Folders before files, each group in the listing order; a folder's item is its name
-// after the marker.
+// Hidden entries after the others; within each, folders before files, each group in
+// the listing order (ListedBefore: case-insensitively by name).
 bool ShownBefore(const ListedEntry& entry, const ListedEntry& other) {
     if (IsHiddenName(entry.name) != IsHiddenName(other.name)) return IsHiddenName(other.name);
     if (entry.folder != other.folder) return entry.folder;
