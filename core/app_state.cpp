@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 AppState appState;
-std::wstring browsePath = L"/";
+// Empty until a folder is remembered or visited: the browser then opens at the home folder.
+std::wstring browsePath;
 
 void CloseSharedSocket(std::atomic<SOCKET>& field) {
     SOCKET s = field.exchange(INVALID_SOCKET);

@@ -78,7 +78,7 @@ struct AppState {
 extern AppState appState;
 
 // The file browser's current directory; always ends with "/" once the browser has set
-// itself up. Initially the root, "/". User-interface thread only.
+// itself up. Initially empty (none remembered): the browser opens at the home folder.
 extern std::wstring browsePath;
 
 // Takes the socket out of the field and closes it, so that of two threads closing the

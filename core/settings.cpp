@@ -15,6 +15,7 @@ const Setting lastFileSetting{L"LastFile", 522, 520};
 const Setting receivingPausedSetting{L"ReceivingPaused", 4, 4};
 const Setting peersSetting{L"Peers", DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2,
                            DWORD(REMEMBERED_PEERS_TEXT_MAX) * 2 + 2};
+const Setting showHiddenSetting{L"ShowHidden", 8, 4};
 
 bool ReadSettingText(const Setting& setting, std::wstring& text) {
     const DWORD limitBytes = setting.readLimitBytes;

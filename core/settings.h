@@ -26,6 +26,9 @@ extern const Setting lastFileSetting;   // "LastFile": the file browser's direct
 extern const Setting receivingPausedSetting;
 // "Peers": the remembered peers (core/remembered_peers.h), room for the form's longest text.
 extern const Setting peersSetting;
+// "ShowHidden": "1" when the file browser lists hidden entries (names beginning with
+// "."); missing or anything else: they are left out.
+extern const Setting showHiddenSetting;
 
 // Reads the value; false when the key or value is missing or larger than the setting's
 // read limit (counted two bytes a character with the terminator).

@@ -77,6 +77,22 @@ struct LVCOLUMNW {
 #define LB_GETSELITEMS 0x0191  // wParam: room, lParam: int*; returns the count
 #define LB_ERR (-1)
 
+// Keys in a list view or a list box: before the list acts on one of the keys below, it
+// sends its dialog WM_NOTIFY with an NMKEY (code NM_KEYDOWN); a handler that returns
+// TRUE has taken the key, and the list does nothing more with it. The list box's Enter
+// stays its double-click (LBN_DBLCLK).
+#define NM_KEYDOWN (0U - 15U)
+#define VK_BACK 0x08
+#define VK_UP 0x26
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define KF_ALTDOWN 0x2000  // in uFlags: Alt was held
+struct NMKEY {
+    NMHDR hdr;
+    UINT nVKey;
+    UINT uFlags;
+};
+
 // Tree view.
 #define TV_FIRST 0x1100
 #define TVM_INSERTITEMW (TV_FIRST + 50)  // lParam: TVINSERTSTRUCTW*; returns HTREEITEM
@@ -109,6 +125,7 @@ struct LVCOLUMNW {
 #define TVI_SORT ((HTREEITEM)(intptr_t)-0x0FFFD)
 #define TVN_FIRST (0U - 400U)
 #define TVN_ITEMEXPANDEDW (TVN_FIRST - 55)
+#define TVN_SELCHANGEDW (TVN_FIRST - 51)  // NMTREEVIEWW: the newly selected node in itemNew.hItem (null: none)
 
 struct TVITEMW {
     UINT mask;

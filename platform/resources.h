@@ -44,6 +44,7 @@ enum ControlKind {
 #define LBS_SORT 0x0002L
 #define LBS_MULTIPLESEL 0x0008L
 #define LBS_HASSTRINGS 0x0040L
+#define LBS_USETABSTOPS 0x0080L  // the text after an item's last tab stands right-aligned, as a column
 #define TVS_HASBUTTONS 0x0001
 #define TVS_HASLINES 0x0002
 #define TVS_LINESATROOT 0x0004

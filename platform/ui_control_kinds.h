@@ -9,6 +9,7 @@
 #include "platform/ui_internal.h"
 
 class QAbstractItemView;
+class QKeyEvent;
 class QWidget;
 
 namespace ui {
@@ -44,5 +45,10 @@ void ApplyImageListSize(QAbstractItemView* view, HIMAGELIST list);
 // The control's image list becomes images, its view's icons take their size; returns
 // the list it had. The caller refreshes its items' icons.
 HIMAGELIST TakeImageList(Window& control, QAbstractItemView* view, HIMAGELIST images);
+
+// Tells the list's dialog of a key it may want (NM_KEYDOWN, commctrl.h): Backspace,
+// Delete, Up and Down, with or without Alt. True when the dialog took the key; false for
+// any other key, a control that is gone, or a dialog that let the key pass.
+bool NotifyKeyDown(HWND control, const QKeyEvent* event);
 
 }  // namespace ui

@@ -1,7 +1,10 @@
 // The list box: a column of texts, sorted or not, with one selection or marks
-// (LBS_MULTIPLESEL); LB_* messages, and a double-click (or Enter) as LBN_DBLCLK.
+// (LBS_MULTIPLESEL); LB_* messages, a double-click (or Enter) as LBN_DBLCLK, and the
+// keys its dialog may take (NM_KEYDOWN).
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -30,6 +33,10 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
+        if (NotifyKeyDown(handle_, event)) {
+            event->accept();
+            return;
+        }
         bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         std::shared_ptr<Window> control = enter ? FindWindow(handle_) : nullptr;
         if (control != nullptr && (control->style & LBS_NOTIFY) != 0 && currentItem() != nullptr) {
@@ -42,6 +49,39 @@ protected:
 
 private:
     HWND handle_;
+};
+
+// LBS_USETABSTOPS: an item's text after its last tab is drawn right-aligned at the
+// visible end of the row (the file browser's sizes), the rest before it, cut with "..."
+// when it does not fit. The item's text stays whole: LB_GETTEXT returns it with the tab.
+class TabColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QString text = index.data(Qt::DisplayRole).toString();
+        qsizetype tab = text.lastIndexOf(QLatin1Char('\t'));
+        auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (tab < 0 || view == nullptr) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem row(option);
+        initStyleOption(&row, index);
+        row.rect.setRight(view->viewport()->width() - 1);
+        QString column = text.mid(tab + 1);
+        QFontMetrics metrics(row.font);
+        int columnWidth = column.isEmpty() ? 0 : metrics.horizontalAdvance(column) + 12;
+        row.text = metrics.elidedText(text.left(tab), Qt::ElideRight, std::max(row.rect.width() - columnWidth - 8, 0));
+        view->style()->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
+        if (column.isEmpty()) return;
+        painter->save();
+        painter->setFont(row.font);
+        bool selected = (option.state & QStyle::State_Selected) != 0;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(row.rect.adjusted(0, 0, -6, 0), int(Qt::AlignRight | Qt::AlignVCenter), column);
+        painter->restore();
+    }
 };
 
 int SortedPlace(QListWidget* list, const QString& text) {
@@ -121,6 +161,11 @@ QWidget* MakeListBox(DWORD style, const QString&, QWidget* parent, HWND handle) 
     list->setSelectionMode((style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                      : QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (style & LBS_USETABSTOPS) {
+        // The column stands at the visible end, so the rows never scroll sideways.
+        list->setItemDelegate(new TabColumnDelegate(list));
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     return list;
 }
 

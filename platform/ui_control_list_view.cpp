@@ -1,6 +1,7 @@
 // The list view (report view): rows of columns, an optional small image per row, and
-// the selection; LVM_* messages.
+// the selection; LVM_* messages, and the keys its dialog may take (NM_KEYDOWN).
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -11,6 +12,23 @@
 namespace ui {
 
 namespace {
+
+class ListViewWidget : public QTreeWidget {
+public:
+    ListViewWidget(HWND handle, QWidget* parent) : QTreeWidget(parent), handle_(handle) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (NotifyKeyDown(handle_, event)) {
+            event->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+
+private:
+    HWND handle_;
+};
 
 void RefreshRowIcon(Window& control, QTreeWidgetItem* row) {
     QVariant image = row->data(0, ROLE_IMAGE);
@@ -124,8 +142,8 @@ LRESULT ListViewMessage(Window& control, UINT message, WPARAM wParam, LPARAM lPa
     return 0;
 }
 
-QWidget* MakeListView(DWORD, const QString&, QWidget* parent, HWND) {
-    auto* list = new QTreeWidget(parent);
+QWidget* MakeListView(DWORD, const QString&, QWidget* parent, HWND handle) {
+    auto* list = new ListViewWidget(handle, parent);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);

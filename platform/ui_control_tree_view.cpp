@@ -1,5 +1,6 @@
 // The tree view: items under items, each with its pictures, expanded or not; TVM_*
-// messages, and TVN_ITEMEXPANDED to its dialog when the user opens or closes one.
+// messages, TVN_ITEMEXPANDED to its dialog when the user opens or closes one, and
+// TVN_SELCHANGED when the selected node changes.
 #include <QTreeWidget>
 
 #include <cstring>
@@ -235,6 +236,20 @@ void NotifyExpansion(HWND treeHandle, QTreeWidgetItem* item, bool expanded) {
     DeliverToDialog(control->parent, WM_NOTIFY, WPARAM(control->id), LPARAM(&notice));
 }
 
+void NotifySelection(HWND treeHandle) {
+    std::shared_ptr<Window> control = FindWindow(treeHandle);
+    if (control == nullptr) return;
+    auto* tree = qobject_cast<QTreeWidget*>(control->widget.data());
+    if (tree == nullptr) return;
+    NMTREEVIEWW notice{};
+    notice.hdr.hwndFrom = treeHandle;
+    notice.hdr.idFrom = UINT_PTR(control->id);
+    notice.hdr.code = TVN_SELCHANGEDW;
+    notice.itemNew.mask = TVIF_HANDLE;
+    notice.itemNew.hItem = TreeHandle(SelectedTreeItem(tree));
+    DeliverToDialog(control->parent, WM_NOTIFY, WPARAM(control->id), LPARAM(&notice));
+}
+
 QWidget* MakeTreeView(DWORD style, const QString&, QWidget* parent, HWND) {
     auto* tree = new QTreeWidget(parent);
     tree->setHeaderHidden(true);
@@ -252,6 +267,7 @@ void ConnectTreeView(Window& control) {
                      [handle](QTreeWidgetItem* item) { NotifyExpansion(handle, item, true); });
     QObject::connect(tree, &QTreeWidget::itemCollapsed,
                      [handle](QTreeWidgetItem* item) { NotifyExpansion(handle, item, false); });
+    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, [handle] { NotifySelection(handle); });
 }
 
 }  // namespace

@@ -58,6 +58,29 @@
 // Directory chooser: the tree it creates.
 #define IDC_DIRECTORY_TREE 127
 
+// The selection dialogs as a desktop user expects them (570-589): their titles, the
+// current path above the list, the hidden entries' toggle, sizes, and the chooser's
+// new folder (dialog 586 asks for its name).
+#define IDS_SELECTION_TITLE 570
+#define IDS_BROWSER_TITLE 571
+#define IDS_CHOOSER_TITLE 572
+#define IDS_SHOW_HIDDEN 573
+#define IDS_HIDE_HIDDEN 574
+#define IDS_NEW_FOLDER 575
+#define IDS_NEW_FOLDER_PROMPT 576
+#define IDS_FOLDER_NAME_EMPTY 577
+#define IDS_FOLDER_NAME_BAD 578
+#define IDS_FOLDER_EXISTS 579
+#define IDS_FOLDER_NOT_ALLOWED 580
+#define IDS_FOLDER_NOT_MADE 581
+#define IDC_BROWSER_PATH 582
+#define IDC_HIDDEN_TOGGLE 583
+#define IDC_CHOOSER_PATH 584
+#define IDC_NEW_FOLDER 585
+#define IDD_NEW_FOLDER 586
+#define IDC_NEW_FOLDER_PROMPT 587
+#define IDC_NEW_FOLDER_NAME 588
+
 // "Wait..." dialog.
 #define IDC_ANALYSIS_MESSAGE 1026
 #define IDC_ANALYSIS_PROGRESS 1022

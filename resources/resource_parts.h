@@ -10,6 +10,7 @@ extern const DLGTEMPLATE browserDialogTemplate;    // 109
 extern const DLGTEMPLATE chooserDialogTemplate;    // 126
 extern const DLGTEMPLATE analysisDialogTemplate;   // 127
 extern const DLGTEMPLATE historyDialogTemplate;    // 520
+extern const DLGTEMPLATE newFolderDialogTemplate;  // 586
 extern const MenuBarTemplate mainMenuBar;          // 102
 extern const MenuBarTemplate cancelOkMenuBar;      // 115
 extern const MenuBarTemplate okMenuBar;            // 133

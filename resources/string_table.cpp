@@ -190,5 +190,18 @@ const StringTemplate stringTable[] = {
     {IDS_DROP_REFUSED_ONE, L"Not selected, not a local file or folder: 1 dropped item"},
     {IDS_DROP_REFUSED_MANY, L"Not selected, not local files or folders: %d dropped items"},
     {IDS_DROP_LIST_TOO_LONG, L"Nothing selected, the dropped list is longer than %d bytes"},
+    // The selection dialogs' titles, the hidden entries' toggle and the new folder.
+    {IDS_SELECTION_TITLE, L"Select files"},
+    {IDS_BROWSER_TITLE, L"Browse"},
+    {IDS_CHOOSER_TITLE, L"Choose store folder"},
+    {IDS_SHOW_HIDDEN, L"Show hidden"},
+    {IDS_HIDE_HIDDEN, L"Hide hidden"},
+    {IDS_NEW_FOLDER, L"New folder"},
+    {IDS_NEW_FOLDER_PROMPT, L"Name of the new folder in %ls"},
+    {IDS_FOLDER_NAME_EMPTY, L"Please type a name for the new folder."},
+    {IDS_FOLDER_NAME_BAD, L"A folder cannot be called \"%ls\": a name may not contain \"/\" nor be \".\" or \"..\"."},
+    {IDS_FOLDER_EXISTS, L"There is already a file or folder called \"%ls\" here."},
+    {IDS_FOLDER_NOT_ALLOWED, L"You may not make a folder in %ls."},
+    {IDS_FOLDER_NOT_MADE, L"The folder %ls could not be made (system error %d)."},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

@@ -18,6 +18,7 @@
 
 #include "core/app_state.h"
 #include "core/path_helpers.h"
+#include "core/selection_join.h"
 #include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
@@ -80,7 +81,8 @@ DWORD AnalysisThread(LPVOID parameter) {
     std::unique_ptr<AnalysisStart> start(static_cast<AnalysisStart*>(parameter));
     Analysis& analysis = *start->analysis;
     PathWalk found;
-    const std::vector<std::string>& paths = *analysis.paths;
+    // A path in the list twice (an older settings file, a forwarded path) is sent once.
+    const std::vector<std::string> paths = DistinctPaths(*analysis.paths);
     HWND dialog = nullptr, bar = nullptr;
     size_t range = std::min(paths.size(), PROGRESS_RANGE_MAX);
     size_t shown = 0;

@@ -1,4 +1,6 @@
-// The directory chooser: picks the store path from a tree of the file system's folders.
+// The directory chooser ("Choose store folder"): picks the store path from a tree of the
+// file system's folders, shows the selected folder's path above the tree, and makes new
+// folders ("New folder", under the selected one).
 //
 // The tree is filled lazily. A node's children are read when it is expanded; until
 // then a node whose folder has subfolders holds one placeholder child (its first
@@ -9,13 +11,20 @@
 #include <map>
 #include <vector>
 
+#include <algorithm>
+
 #include "core/app_state.h"
+#include "core/path_helpers.h"
 #include "core/settings.h"
+#include "core/text_helpers.h"
+#include "core/user_messages.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/dialog_records.h"
+#include "selection/folder_listing.h"
+#include "selection/new_folder_dialog.h"
 #include "selection/pocket_dialog.h"
 
 namespace {
@@ -64,15 +73,29 @@ std::wstring StorePathOf(HWND dialog) {
     return text.data();
 }
 
+// Where the chooser opens: the store path while it is a folder, else the home folder.
+std::wstring OpeningFolder(HWND dialog) {
+    std::wstring storePath = StorePathOf(dialog);
+    if (!storePath.empty() && storePath.front() == L'/' && IsDirectory(storePath)) return storePath;
+    return HomeDirectory();
+}
+
+void ShowSelectedPath(HWND dialog) {
+    HWND tree = TreeOf(dialog);
+    SetDlgItemTextW(dialog, IDC_CHOOSER_PATH, NodePath(tree, NextItem(tree, TVGN_CARET, nullptr)).c_str());
+}
+
 BOOL SetUpChooser(HWND dialog) {
+    SetWindowTextW(dialog, LoadResString(IDS_CHOOSER_TITLE).c_str());
+    SetDlgItemTextW(dialog, IDC_NEW_FOLDER, LoadResString(IDS_NEW_FOLDER).c_str());
     HWND tree =
         CreateWindowExW(0, WC_TREEVIEWW, L"Select directory",
                         WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                             TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
                         6, 6, 228, 258, dialog, HMENU(UINT_PTR(IDC_DIRECTORY_TREE)), appState.instance, nullptr);
     PopulateNode(tree, nullptr);
-    std::wstring storePath = StorePathOf(dialog);
-    ExpandToPath(tree, storePath.empty() ? L"/" : storePath);
+    ExpandToPath(tree, OpeningFolder(dialog));
+    ShowSelectedPath(dialog);
 
     HIMAGELIST images = ImageList_LoadImage(appState.instance, MAKEINTRESOURCEW(IDB_FOLDERS), FOLDER_IMAGE_WIDTH, 3,
                                             RGB(255, 255, 255), IMAGE_BITMAP, LR_DEFAULTCOLOR);
@@ -123,12 +146,44 @@ void ChooseSelectedFolder(HWND dialog) {
     EndChooser(dialog);
 }
 
+// The path line at the top, the tree, and New folder at the bottom.
+void LayOutChooser(HWND dialog, int width, int height) {
+    RECT rect{};
+    GetWindowRect(GetDlgItem(dialog, IDC_CHOOSER_PATH), &rect);
+    int pathHeight = rect.bottom - rect.top;
+    GetWindowRect(GetDlgItem(dialog, IDC_NEW_FOLDER), &rect);
+    int buttonHeight = rect.bottom - rect.top;
+    MoveWindow(GetDlgItem(dialog, IDC_CHOOSER_PATH), 2, 2, width - 4, pathHeight, FALSE);
+    MoveWindow(TreeOf(dialog), 2, pathHeight + 4, width - 4, height - pathHeight - buttonHeight - 8, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_NEW_FOLDER), 2, height - buttonHeight - 2, width - 4, buttonHeight, FALSE);
+    // Selecting the selected folder again brings it into view at the tree's new size.
+    HWND tree = TreeOf(dialog);
+    if (HTREEITEM selected = NextItem(tree, TVGN_CARET, nullptr))
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(selected));
+}
+
+// Asks for a name and makes the folder under the selected one (the root when none is
+// selected); the new folder is then shown and selected.
+void MakeNewFolder(HWND dialog) {
+    HWND tree = TreeOf(dialog);
+    HTREEITEM parent = NextItem(tree, TVGN_CARET, nullptr);
+    std::wstring parentPath = NodePath(tree, parent);
+    std::wstring name = AskNewFolder(dialog, parentPath);
+    if (name.empty()) return;
+    // Read afresh, also when the folder is open already (expanding it again reads nothing).
+    PopulateNode(tree, parent);
+    if (parent) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(parent));
+    HTREEITEM first = parent ? NextItem(tree, TVGN_CHILD, parent) : NextItem(tree, TVGN_ROOT, nullptr);
+    if (HTREEITEM made = FindSiblingByName(tree, first, name)) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(made));
+    ShowSelectedPath(dialog);
+}
+
 }  // namespace
 
 INT_PTR DirectoryChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: return SetUpChooser(dialog);
-        case WM_SIZE: MoveWindow(TreeOf(dialog), 2, 2, LOWORD(lParam) - 4, HIWORD(lParam) - 4, FALSE); return FALSE;
+        case WM_SIZE: LayOutChooser(dialog, LOWORD(lParam), HIWORD(lParam)); return FALSE;
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE) {
                 SetFocus(dialog);
@@ -139,6 +194,7 @@ INT_PTR DirectoryChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             auto header = reinterpret_cast<const NMHDR*>(lParam);
             if (header && header->code == TVN_ITEMEXPANDEDW)
                 NodeExpandedOrCollapsed(dialog, reinterpret_cast<const NMTREEVIEWW*>(lParam));
+            if (header && header->code == TVN_SELCHANGEDW) ShowSelectedPath(dialog);
             return FALSE;
         }
         case WM_HOTKEY: return TRUE;
@@ -148,6 +204,7 @@ INT_PTR DirectoryChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 case IDM_OK: ChooseSelectedFolder(dialog); return TRUE;
                 case IDCANCEL:
                 case IDM_CANCEL: EndChooser(dialog); return TRUE;
+                case IDC_NEW_FOLDER: MakeNewFolder(dialog); return TRUE;
             }
             return FALSE;
     }
@@ -162,13 +219,18 @@ void PopulateNode(HWND tree, HTREEITEM node) {
     HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
     if (listing == INVALID_HANDLE_VALUE) return;
 
-    RemoveChildren(tree, node);
+    std::vector<std::wstring> names;
     do {
-        if (!IsDirectoryEntry(entry)) continue;
-        HTREEITEM folder = InsertFolderNode(tree, node, entry.cFileName);
-        AddPlaceholderChild(tree, folder, path + entry.cFileName + L"/");
+        if (IsDirectoryEntry(entry)) names.push_back(entry.cFileName);
     } while (FindNextFileW(listing, &entry));
     FindClose(listing);
+    // Hidden folders after the others, each group case-insensitively by name.
+    std::sort(names.begin(), names.end(), ListedBefore);
+    RemoveChildren(tree, node);
+    for (const std::wstring& name : names) {
+        HTREEITEM folder = InsertFolderNode(tree, node, name, TVI_LAST);
+        AddPlaceholderChild(tree, folder, path + name + L"/");
+    }
 }
 
 bool AddPlaceholderChild(HWND tree, HTREEITEM node, const std::wstring& directory) {
@@ -189,10 +251,10 @@ bool AddPlaceholderChild(HWND tree, HTREEITEM node, const std::wstring& director
     return added;
 }
 
-HTREEITEM InsertFolderNode(HWND tree, HTREEITEM parent, const std::wstring& name) {
+HTREEITEM InsertFolderNode(HWND tree, HTREEITEM parent, const std::wstring& name, HTREEITEM after) {
     TVINSERTSTRUCTW insert{};
     insert.hParent = parent ? parent : TVI_ROOT;
-    insert.hInsertAfter = TVI_SORT;
+    insert.hInsertAfter = after;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     insert.item.pszText = const_cast<LPWSTR>(name.c_str());
     insert.item.iImage = IMAGE_CLOSED;

@@ -7,8 +7,10 @@
 #include "platform/windef.h"
 
 INT_PTR BrowserDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Adds the entries of browsePath to the dialog's (empty) list box, directories marked
-// with a leading "/", and enables Up everywhere but at the root.
+// Adds the entries of browsePath to the dialog's (empty) list box: folders first, marked
+// with a leading "/", then files, each group case-insensitively by name, hidden entries
+// last and only while they are shown; each file's size after a tab. Shows browsePath on
+// the path line and enables Up everywhere but at the root.
 void FillBrowserList(HWND dialog);
 // Cuts browsePath back to its parent directory; the root stays the root, and a path
 // that names a file becomes that file's directory.

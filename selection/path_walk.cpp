@@ -10,6 +10,7 @@
 
 #include "core/app_state.h"
 #include "core/path_helpers.h"
+#include "core/selection_join.h"
 #include "core/shared_thread.h"
 #include "core/text_helpers.h"
 #include "platform/winbase.h"
@@ -230,7 +231,8 @@ void WalkOnePath(PathWalk& found, const std::string& path, const WalkCancel& can
     }
 }
 
-PathWalk WalkPaths(const std::vector<std::string>& paths) {
+PathWalk WalkPaths(const std::vector<std::string>& given) {
+    const std::vector<std::string> paths = DistinctPaths(given);
     PathWalk walk;
     for (size_t i = 0; i < paths.size() && !appState.stopRequested.load(); ++i) WalkOnePath(walk, paths[i], nullptr);
     return walk;

@@ -30,7 +30,7 @@ typedef std::shared_ptr<const std::atomic<bool>> WalkCancel;
 
 // Adds what one chosen path holds to walk: a folder with everything below it, or a file.
 void WalkOnePath(PathWalk& walk, const std::string& path, const WalkCancel& cancel);
-// Walks every path in turn.
+// Walks every path in turn, a path given twice (the same once normalised) once.
 PathWalk WalkPaths(const std::vector<std::string>& paths);
 // The "Error!" box's text naming the paths left out for their length; empty when none were.
 std::wstring TooLongText(const PathWalk& walk);

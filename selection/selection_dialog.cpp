@@ -1,6 +1,6 @@
-// The selection dialog: shows appState.selection and lets the user take paths out of it
-// or add more through the file browser. Every change takes effect at once, so all of
-// its commands only close it.
+// The selection dialog ("Select files"): shows appState.selection and lets the user take
+// paths out of it (Delete, by the button or the key) or add more through the file
+// browser. Every change takes effect at once, so all of its commands only close it.
 #include "selection/selection_dialog.h"
 
 #include <algorithm>
@@ -38,6 +38,7 @@ struct SelectionDialog {
 std::string DirectoryPartOf(const std::string& path) { return path.substr(0, path.size() - FileNameOf(path).size()); }
 
 BOOL SetUpSelectionDialog(HWND dialog) {
+    SetWindowTextW(dialog, LoadResString(IDS_SELECTION_TITLE).c_str());
     if (!SetUpPocketDialog(dialog, IDR_OK_MENUBAR)) return FALSE;
     SetDlgItemTextW(dialog, IDC_DELETE, LoadResString(IDS_DELETE).c_str());
     SetDlgItemTextW(dialog, IDC_ADD, LoadResString(IDS_ADD).c_str());
@@ -76,7 +77,7 @@ void RemoveFromSelection(const std::string& path) {
 }
 
 // The rows stay as they are while the marked ones are read; the refill afterwards
-// shows the result.
+// shows the result (with no row marked, the refill alone).
 void DeleteMarkedRows(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
     const std::vector<std::string>& rowPaths = DialogRecord<SelectionDialog>(dialog).rowPaths;
@@ -86,6 +87,7 @@ void DeleteMarkedRows(HWND dialog) {
          row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED)))
         marked.push_back(rowPaths[size_t(row)]);
     for (const std::string& path : marked) RemoveFromSelection(path);
+    FillSelectionList(dialog);
 }
 
 // The icons and the rows' paths are the dialog's own; they go with it.
@@ -125,13 +127,19 @@ INT_PTR SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 case IDCANCEL:
                 case IDM_CANCEL:
                 case IDM_OK: CloseSelectionDialog(dialog); return TRUE;
-                case IDC_DELETE:
-                    DeleteMarkedRows(dialog);
-                    FillSelectionList(dialog);
-                    return TRUE;
+                case IDC_DELETE: DeleteMarkedRows(dialog); return TRUE;
                 case IDC_ADD: AddThroughBrowser(dialog); return TRUE;
             }
             return FALSE;
+        case WM_NOTIFY: {
+            // The Delete key in the list does what the Delete button does.
+            auto key = reinterpret_cast<const NMKEY*>(lParam);
+            if (key == nullptr || key->hdr.code != NM_KEYDOWN || key->hdr.idFrom != IDC_SELECTION_LIST ||
+                key->nVKey != VK_DELETE)
+                return FALSE;
+            DeleteMarkedRows(dialog);
+            return TRUE;
+        }
     }
     return FALSE;
 }

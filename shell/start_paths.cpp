@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/path_helpers.h"
+#include "core/selection_join.h"
 #include "core/text_helpers.h"
 #include "core/user_messages.h"
 #include "resources/resource_ids.h"
@@ -54,12 +55,7 @@ std::wstring SelectStartPaths(const StartMessage& message) {
             tooLong.push_back(path);
             continue;
         }
-        if (std::find(appState.selection.begin(), appState.selection.end(), path) != appState.selection.end()) continue;
-        appState.selection.push_back(path);
-        if (folder)
-            ++appState.selectedFolders;
-        else
-            ++appState.selectedFiles;
+        JoinToSelection(path);
     }
     // A selection dialog open meanwhile shows its own copy of the list: it is redrawn.
     if (appState.selection.size() != joined) RefillOpenSelectionLists();

@@ -88,14 +88,26 @@ TEST_F(Analysis, ListsEveryFolderBeforeWhatIsInsideIt) {
 
 TEST_F(Analysis, TakesChosenFilesAndUnreadablePathsAsFilesOfTheirOwn) {
     Write("a.txt", 4);
-    auto list = Analyse({At("a.txt"), At("a.txt"), At("gone.txt")});
+    auto list = Analyse({At("a.txt"), At("gone.txt")});
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->directories.empty());
-    EXPECT_EQ(list->files,
-              (std::vector<FileEntry>{
-                  {At("a.txt"), "a.txt", "/"}, {At("a.txt"), "a.txt", "/"}, {At("gone.txt"), "gone.txt", "/"}}));
-    // Counted twice; the path without a size lowers the total by one.
-    EXPECT_EQ(list->totalBytes, 4 + 4 - 1);
+    EXPECT_EQ(list->files, (std::vector<FileEntry>{{At("a.txt"), "a.txt", "/"}, {At("gone.txt"), "gone.txt", "/"}}));
+    // The path without a size lowers the total by one.
+    EXPECT_EQ(list->totalBytes, 4 - 1);
+}
+
+// A list that holds a path twice (an older settings file, a forwarded path), also in
+// another spelling of the same path, sends it once, where it came first.
+TEST_F(Analysis, SendsAPathThatIsInTheListTwiceOnce) {
+    Write("E/b.txt", 2);
+    Write("a.txt", 4);
+    std::string folder = At("E");
+    std::string parent = folder.substr(0, folder.rfind('/'));
+    auto list = Analyse({folder, At("a.txt"), folder + "/", parent + "/./E", At("a.txt"), parent + "/E/../a.txt"});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->directories, std::vector<std::string>{"E/"});
+    EXPECT_EQ(list->files, (std::vector<FileEntry>{{At("E/b.txt"), "b.txt", "E/"}, {At("a.txt"), "a.txt", "/"}}));
+    EXPECT_EQ(list->totalBytes, 2 + 4);
 }
 
 TEST_F(Analysis, GivesAnEmptyListForAnEmptySelection) {

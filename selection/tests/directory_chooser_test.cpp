@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/path_helpers.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "platform/commctrl.h"
+#include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
 #include "selection/tests/support/selection_dialog_runner.h"
@@ -62,6 +66,18 @@ std::string SelectedPath(HWND tree) {
     return caret ? Narrow(NodePath(tree, caret)) : "(none)";
 }
 
+std::wstring TextOf(HWND dialog, int id) {
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(dialog, id, text, 1024);
+    return text;
+}
+
+std::string PathLine(HWND dialog) {
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(dialog, IDC_CHOOSER_PATH, text, 1024);
+    return Narrow(text);
+}
+
 std::wstring Directory() {
     std::wstring text;
     return ReadSettingText(directorySetting, text) ? text : L"(none)";
@@ -99,37 +115,39 @@ protected:
     HWND mainDialog = nullptr;
 };
 
-// How the store path in the box is walked at opening, and what Ok then stores.
+// How the store path in the box is walked at opening, and what Ok then stores. A store
+// path that is not a folder (empty, missing, another letter case) opens at the home
+// folder.
 struct WalkCase {
     const char* name;
     const char* box;       // below the fixture; "" an empty box
-    const char* selected;  // below the fixture; "" nothing selected
+    const char* selected;  // below the fixture; "" nothing selected, "~" the home folder
     bool cardExpanded;     // whether "Storage Card" was expanded on the way
 };
 
 const WalkCase walkCases[] = {
     {"ExistingPath", "Storage Card/Inbox/", "Storage Card/Inbox/", true},
-    {"OtherLetterCase", "storage card/inbox/", "", false},
-    {"MissingFolder", "Storage Card/Gone/", "", true},
+    {"OtherLetterCase", "storage card/inbox/", "~", false},
+    {"MissingFolder", "Storage Card/Gone/", "~", false},
     {"LastNameWithoutSlash", "Storage Card/Inbox", "", true},
     {"DoubleSlash", "Storage Card//Inbox/", "Storage Card/Inbox/", true},
-    {"EmptyBox", "", "", false},
+    {"EmptyBox", "", "~", false},
 };
+
+std::string HomeFolderPath() { return std::string(std::getenv("HOME")) + "/"; }
 
 class ChooserWalkTest : public DirectoryChooserTest, public testing::WithParamInterface<WalkCase> {};
 
 TEST_P(ChooserWalkTest, ExpandsAlongTheStorePathAndOkStoresTheSelection) {
     const WalkCase& c = GetParam();
     SetBox(*c.box ? tree.root + c.box : "");
-    std::string expected = *c.selected ? tree.root + c.selected : "/";
+    std::string home = HomeFolderPath();
+    std::string expected = std::string(c.selected) == "~" ? home : *c.selected ? tree.root + c.selected : "/";
     RunChooser([&](HWND dialog) {
         HWND view = TreeOf(dialog);
         EXPECT_EQ(SelectedPath(view), *c.selected ? expected : "(none)");
+        EXPECT_EQ(PathLine(dialog), *c.selected ? expected : "/");
         EXPECT_EQ(Expanded(view, NodeOf(view, tree.root + "Storage Card/")), c.cardExpanded);
-        if (!*c.box) {
-            for (HTREEITEM top = Next(view, TVGN_ROOT, nullptr); top; top = Next(view, TVGN_NEXT, top))
-                EXPECT_FALSE(Expanded(view, top)) << Narrow(GetNodeText(view, top));
-        }
         SendCommand(dialog, IDM_OK);
         EXPECT_TRUE(DialogEnded(dialog));
     });
@@ -273,6 +291,108 @@ TEST_F(DirectoryChooserTest, RefusesAFolderWhosePathIsTooLong) {
     });
     EXPECT_EQ(Box(), tree.root + fits);
     EXPECT_EQ(Directory(), Widen(tree.root + fits));
+}
+
+// Hidden folders come after the others; the path line follows the selection.
+TEST_F(DirectoryChooserTest, ListsHiddenFoldersLastAndShowsTheSelectedPath) {
+    tree.MakeDirectory("Storage Card/.cache");
+    tree.MakeDirectory("Storage Card/archive");
+    SetBox(tree.root + "Storage Card/");
+    RunChooser([&](HWND dialog) {
+        HWND view = TreeOf(dialog);
+        HTREEITEM card = NodeOf(view, tree.root + "Storage Card/");
+        SendMessageW(view, TVM_EXPAND, TVE_EXPAND, LPARAM(card));
+        EXPECT_EQ(ChildNames(view, card), (std::vector<std::wstring>{L"archive", L"Inbox", L"Outbox",
+                                                                      Widen("r\xe9sum\xe9"), L".cache"}));
+        EXPECT_EQ(PathLine(dialog), tree.root + "Storage Card/");
+        SendMessageW(view, TVM_SELECTITEM, TVGN_CARET, LPARAM(NodeOf(view, tree.root + "Storage Card/Inbox/")));
+        EXPECT_EQ(PathLine(dialog), tree.root + "Storage Card/Inbox/");
+    });
+}
+
+// The name asked for and what the question says back; an empty answer: the folder is made.
+struct NewFolderCase {
+    const char* name;
+    const char* typed;
+    const wchar_t* says;  // the start of the "Error!" box's text; null: the folder is made
+};
+
+const NewFolderCase newFolderCases[] = {
+    {"Made", "Fresh", nullptr},
+    {"MadeWithSpacesAndNotUtf8", "new \xe9 folder", nullptr},
+    {"Empty", "", L"Please type a name"},
+    {"Dot", ".", L"A folder cannot be called \".\""},
+    {"DotDot", "..", L"A folder cannot be called \"..\""},
+    {"Slash", "a/b", L"A folder cannot be called \"a/b\""},
+    {"Exists", "Inbox", L"There is already a file or folder called \"Inbox\""},
+    {"FileExists", "notes.txt", L"There is already a file or folder called \"notes.txt\""},
+};
+
+class ChooserNewFolderTest : public DirectoryChooserTest, public testing::WithParamInterface<NewFolderCase> {};
+
+// "New folder" asks for a name and makes the folder under the selected one, then shows it
+// selected; a name that cannot be made is explained and the question stays for another.
+TEST_P(ChooserNewFolderTest, MakesTheNamedFolderUnderTheSelectedOneOrSaysWhyNot) {
+    const NewFolderCase& c = GetParam();
+    SetBox(tree.root + "Storage Card/");
+    std::string made = tree.root + "Storage Card/" + c.typed + "/";
+    bool questionEnded = false;
+    RunDialog(IDD_CHOOSER, DirectoryChooserProc, mainDialog,
+              {{IDD_CHOOSER,
+                [&](HWND dialog) {
+                    SendCommand(dialog, IDC_NEW_FOLDER);
+                    HWND view = TreeOf(dialog);
+                    if (c.says != nullptr) {
+                        EXPECT_EQ(SelectedPath(view), tree.root + "Storage Card/");
+                        return;
+                    }
+                    EXPECT_EQ(SelectedPath(view), made);
+                    EXPECT_EQ(PathLine(dialog), made);
+                    SendCommand(dialog, IDM_OK);
+                }},
+               {IDD_NEW_FOLDER, [&](HWND question) {
+                    EXPECT_EQ(TextOf(question, IDC_NEW_FOLDER_PROMPT),
+                              L"Name of the new folder in " + tree.Wide("Storage Card/"));
+                    SetDlgItemTextW(question, IDC_NEW_FOLDER_NAME, Widen(c.typed).c_str());
+                    SendCommand(question, IDOK);
+                    questionEnded = DialogEnded(question);
+                }}});
+    if (c.says == nullptr) {
+        EXPECT_TRUE(questionEnded);
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(IsDirectory(made));
+        EXPECT_EQ(Box(), made);
+        return;
+    }
+    EXPECT_FALSE(questionEnded) << "the question stays open for another name";
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, L"Error!");
+    EXPECT_EQ(boxes.boxes[0].text.rfind(c.says, 0), 0u) << Narrow(boxes.boxes[0].text);
+    EXPECT_EQ(Box(), tree.root + "Storage Card/") << "Cancel changed nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ChooserNewFolderTest, testing::ValuesIn(newFolderCases),
+                         [](const testing::TestParamInfo<NewFolderCase>& info) { return std::string(info.param.name); });
+
+// A folder the system refuses to make is explained in words; Cancel makes nothing.
+TEST_F(DirectoryChooserTest, NewFolderSaysWhenTheSystemRefusesAndCancelMakesNothing) {
+    SetBox(tree.root + "Storage Card/");
+    platform_testing::SetFaultHook(
+        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_CREATE_DIRECTORY ? EACCES : 0; });
+    RunDialog(IDD_CHOOSER, DirectoryChooserProc, mainDialog,
+              {{IDD_CHOOSER, [&](HWND dialog) { SendCommand(dialog, IDC_NEW_FOLDER); }},
+               {IDD_NEW_FOLDER, [&](HWND question) {
+                    SetDlgItemTextW(question, IDC_NEW_FOLDER_NAME, L"Refused");
+                    SendCommand(question, IDOK);
+                    SetDlgItemTextW(question, IDC_NEW_FOLDER_NAME, L"Cancelled");
+                    SendCommand(question, IDCANCEL);
+                    EXPECT_TRUE(DialogEnded(question));
+                }}});
+    platform_testing::SetFaultHook(nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, L"You may not make a folder in " + tree.Wide("Storage Card/") + L".");
+    EXPECT_FALSE(IsDirectory(tree.root + "Storage Card/Refused"));
+    EXPECT_FALSE(IsDirectory(tree.root + "Storage Card/Cancelled"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -11,13 +12,25 @@
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "platform/commctrl.h"
+#include "platform/testing_keys.h"
 #include "resources/resource_ids.h"
+#include "selection/folder_listing.h"
 #include "selection/tests/support/selection_dialog_runner.h"
 #include "selection/tests/support/selection_fixture_tree.h"
 
 namespace {
 
+// The items without their size column.
 std::vector<std::wstring> ListItems(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
+    std::vector<std::wstring> items;
+    int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) items.push_back(BrowserItemName(list, i));
+    return items;
+}
+
+// The items as the list shows them, with "\t" and the size for a file.
+std::vector<std::wstring> ShownItems(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
     std::vector<std::wstring> items;
     int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -28,6 +41,14 @@ std::vector<std::wstring> ListItems(HWND dialog) {
     }
     return items;
 }
+
+std::wstring TextOf(HWND dialog, int id) {
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(dialog, id, text, 1024);
+    return text;
+}
+
+int FocusedItem(HWND dialog) { return int(SendMessageW(GetDlgItem(dialog, IDC_BROWSER_LIST), LB_GETCURSEL, 0, 0)); }
 
 int IndexOf(HWND dialog, const std::wstring& item) {
     std::vector<std::wstring> items = ListItems(dialog);
@@ -67,6 +88,7 @@ protected:
         appState.selectedFolders = 0;
         browsePath = L"/";
         WriteSettingText(lastFileSetting, L"(unchanged)");
+        ShowHiddenEntries(false);
         tree.MakeFile("Music/a.mp3", 3);
         tree.MakeFile("Music/b.mp3", 4);
         tree.MakeFile("Music/Rock/c.mp3", 5);
@@ -93,17 +115,76 @@ TEST(BrowseUp, CutsBackToTheParentDirectory) {
     }
 }
 
-TEST_F(FileBrowserTest, ListsDirectoriesMarkedAndBeforeFilesInCaseInsensitiveOrder) {
-    tree.MakeFile("Mixed/b.txt");
-    tree.MakeFile("Mixed/Zed.txt");
+// Folders first, then files with their sizes, each group case-insensitively (a name
+// that sorts before "/" as well); hidden entries only after the toggle, then last, and the
+// toggle is remembered.
+TEST_F(FileBrowserTest, ListsFoldersFirstFilesWithSizesAndHiddenEntriesOnlyWhenAsked) {
+    tree.MakeFile("Mixed/b.txt", 1536);
+    tree.MakeFile("Mixed/Zed.txt", 2);
     tree.MakeFile("Mixed/a.txt");
+    tree.MakeFile("Mixed/-dash.txt", 1);
+    tree.MakeFile("Mixed/.hidden.txt", 5);
     tree.MakeDirectory("Mixed/c dir");
     tree.MakeDirectory("Mixed/A dir");
+    tree.MakeDirectory("Mixed/.config");
     browsePath = tree.Wide("Mixed/");
-    RunBrowser([](HWND dialog) {
-        std::vector<std::wstring> expected = {L"/A dir", L"/c dir", L"a.txt", L"b.txt", L"Zed.txt"};
-        EXPECT_EQ(ListItems(dialog), expected);
+    RunBrowser([&](HWND dialog) {
+        std::vector<std::wstring> expected = {L"/A dir\t",     L"/c dir\t",     L"-dash.txt\t1 B",
+                                              L"a.txt\t0 B",   L"b.txt\t1.5 KB", L"Zed.txt\t2 B"};
+        EXPECT_EQ(ShownItems(dialog), expected);
         EXPECT_TRUE(UpEnabled(dialog));
+        EXPECT_EQ(TextOf(dialog, IDC_BROWSER_PATH), tree.Wide("Mixed/"));
+        EXPECT_EQ(TextOf(dialog, IDC_HIDDEN_TOGGLE), L"Show hidden");
+
+        SendCommand(dialog, IDC_HIDDEN_TOGGLE);
+        expected.insert(expected.end(), {L"/.config\t", L".hidden.txt\t5 B"});
+        EXPECT_EQ(ShownItems(dialog), expected);
+        EXPECT_EQ(TextOf(dialog, IDC_HIDDEN_TOGGLE), L"Hide hidden");
+    });
+    EXPECT_TRUE(HiddenEntriesShown());
+    RunBrowser([](HWND dialog) {
+        EXPECT_EQ(ListItems(dialog).size(), 8u);
+        SendCommand(dialog, IDC_HIDDEN_TOGGLE);
+        EXPECT_EQ(ListItems(dialog).size(), 6u);
+    });
+    EXPECT_FALSE(HiddenEntriesShown());
+}
+
+// Backspace and Alt+Up go up, to the folder left, which keeps the focus; Up alone only
+// moves in the list. Entering a folder gives its first entry the focus.
+TEST_F(FileBrowserTest, GoesUpByTheKeyboardAndFocusesTheFirstEntryOfAFolderEntered) {
+    browsePath = tree.Wide("Music/");
+    RunBrowser([&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_BROWSER_LIST);
+        EXPECT_TRUE(platform_testing::HasFocusInItsWindow(list));
+        EXPECT_EQ(FocusedItem(dialog), 0);
+        DoubleTap(dialog, L"/Rock");
+        EXPECT_EQ(browsePath, tree.Wide("Music/Rock/"));
+        EXPECT_EQ(FocusedItem(dialog), 0);
+        EXPECT_TRUE(platform_testing::HasFocusInItsWindow(list));
+
+        platform_testing::PressKey(list, VK_BACK);
+        EXPECT_EQ(browsePath, tree.Wide("Music/"));
+        EXPECT_EQ(ListItems(dialog)[size_t(FocusedItem(dialog))], L"/Rock");
+
+        platform_testing::PressKey(list, VK_UP);
+        EXPECT_EQ(browsePath, tree.Wide("Music/"));
+        EXPECT_EQ(FocusedItem(dialog), 0);
+
+        platform_testing::PressKey(list, VK_UP, true);
+        EXPECT_EQ(browsePath, tree.Wide(""));
+        EXPECT_EQ(ListItems(dialog)[size_t(FocusedItem(dialog))], L"/Music");
+        EXPECT_EQ(TextOf(dialog, IDC_BROWSER_PATH), tree.Wide(""));
+        EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 0) << "moving marks nothing";
+    });
+    EXPECT_TRUE(appState.selection.empty());
+}
+
+TEST_F(FileBrowserTest, BackspaceAtTheRootStaysThere) {
+    RunBrowser([](HWND dialog) {
+        platform_testing::PressKey(GetDlgItem(dialog, IDC_BROWSER_LIST), VK_BACK);
+        EXPECT_EQ(browsePath, L"/");
+        EXPECT_FALSE(DialogEnded(dialog));
     });
 }
 
@@ -120,6 +201,7 @@ TEST_F(FileBrowserTest, EntersATopLevelDirectoryFromTheRootAndComesBack) {
         SendCommand(dialog, IDC_UP);
         EXPECT_EQ(browsePath, L"/");
         EXPECT_FALSE(UpEnabled(dialog));
+        EXPECT_EQ(TextOf(dialog, IDC_BROWSER_PATH), L"/");
         Mark(dialog, L"/" + topLevel);
         SendCommand(dialog, IDM_OK);
     });
@@ -163,10 +245,10 @@ TEST_P(BrowserOkTest, AppendsTheMarkedEntriesInListOrderAndRemembersTheDirectory
         SendCommand(dialog, GetParam());
         EXPECT_TRUE(DialogEnded(dialog));
     });
-    // a.mp3 was chosen before and is added again: the same file may be sent twice.
-    std::vector<std::string> expected = {music + "a.mp3", music + "Rock", music + "a.mp3", music + "b.mp3"};
+    // a.mp3 was chosen before: it stays one entry, counted once.
+    std::vector<std::string> expected = {music + "a.mp3", music + "Rock", music + "b.mp3"};
     EXPECT_EQ(appState.selection, expected);
-    EXPECT_EQ(appState.selectedFiles, 3);
+    EXPECT_EQ(appState.selectedFiles, 2);
     EXPECT_EQ(appState.selectedFolders, 1);
     EXPECT_EQ(LastFile(), tree.Wide("Music/"));
 }
@@ -202,27 +284,30 @@ TEST_P(BrowserCancelTest, AddsAndSavesNothingButTheNextOpeningStartsWhereItWasLe
 
 INSTANTIATE_TEST_SUITE_P(CancelCommands, BrowserCancelTest, testing::Values(IDCANCEL, IDM_CANCEL));
 
-// Where the browser opens for a remembered browsePath (as restored from "LastFile").
+// Where the browser opens for a remembered browsePath (as restored from "LastFile");
+// without one that is still a folder, at the home folder.
 struct OpeningCase {
     const char* name;
     const char* remembered;  // relative to the fixture; "", "/..." and "./..." as they stand
-    const char* opensAt;     // relative to the fixture; "/" the root
+    const char* opensAt;     // relative to the fixture; "/" the root, "~" the home folder
 };
 
 const OpeningCase openingCases[] = {
     {"Directory", "Music/", "Music/"},
     {"FileOpensAtItsDirectory", "Music/a.mp3", "Music/"},
     {"DirectoryWithoutSlash", "Music/Rock", "Music/"},
-    {"DeletedDirectory", "Gone/", "/"},
-    {"EmptyDirectory", "Music/Empty/", "/"},
-    {"Empty", "", "/"},
-    {"Relative", "./Music/", "/"},
+    {"DeletedDirectory", "Gone/", "~"},
+    {"EmptyDirectory", "Music/Empty/", "Music/Empty/"},
+    {"NoneRemembered", "", "~"},
+    {"Relative", "./Music/", "~"},
+    {"Root", "/", "/"},
 };
 
 class BrowserOpeningTest : public FileBrowserTest, public testing::WithParamInterface<OpeningCase> {};
 
-TEST_P(BrowserOpeningTest, OpensAtTheRememberedDirectoryOrTheRoot) {
+TEST_P(BrowserOpeningTest, OpensAtTheRememberedDirectoryOrTheHomeFolder) {
     auto resolve = [&](const std::string& path) {
+        if (path == "~") return Widen(std::string(std::getenv("HOME")) + "/");
         if (path.empty() || path[0] == '/' || path[0] == '.') return Widen(path);
         return tree.Wide(path);
     };

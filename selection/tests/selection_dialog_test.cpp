@@ -13,6 +13,7 @@
 #include "core/text_helpers.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
+#include "platform/testing_keys.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
 #include "selection/directory_chooser.h"
@@ -191,6 +192,46 @@ const DeleteCase deleteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Marked, SelectionDeleteTest, testing::ValuesIn(deleteCases),
                          [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
+// The Delete key in the list takes the marked rows out as the button does; other keys
+// are the list's own.
+TEST_F(SelectionDialogTest, TheDeleteKeyInTheListDeletesTheMarkedRows) {
+    Choose({"docs/empty.txt", "docs/notes.txt", "docs/Photos"});
+    RunSelection({{IDD_SELECTION, [&](HWND dialog) {
+                       HWND list = GetDlgItem(dialog, IDC_SELECTION_LIST);
+                       MarkRow(dialog, L"notes.txt");
+                       MarkRow(dialog, L"Photos");
+                       platform_testing::PressKey(list, VK_BACK);
+                       EXPECT_EQ(Rows(dialog).size(), 3u);
+                       platform_testing::PressKey(list, VK_DELETE);
+                       EXPECT_EQ(Rows(dialog).size(), 1u);
+                       EXPECT_FALSE(DialogEnded(dialog));
+                   }}});
+    EXPECT_EQ(appState.selection, std::vector<std::string>{tree.root + "docs/empty.txt"});
+    EXPECT_EQ(appState.selectedFiles, 1);
+    EXPECT_EQ(appState.selectedFolders, 0);
+}
+
+// Each dialog is titled by what it is.
+TEST_F(SelectionDialogTest, EachDialogIsTitledByWhatItIs) {
+    struct Case {
+        WORD templateId;
+        DLGPROC handler;
+        const wchar_t* title;
+    };
+    const Case cases[] = {{IDD_SELECTION, SelectionDialogProc, L"Select files"},
+                          {IDD_BROWSER, BrowserDialogProc, L"Browse"},
+                          {IDD_CHOOSER, DirectoryChooserProc, L"Choose store folder"}};
+    for (const Case& c : cases) {
+        std::wstring title;
+        RunDialog(c.templateId, c.handler, nullptr, {{c.templateId, [&](HWND dialog) {
+                                                          WCHAR text[64] = {};
+                                                          GetWindowTextW(dialog, text, 64);
+                                                          title = text;
+                                                      }}});
+        EXPECT_EQ(title, c.title) << c.templateId;
+    }
+}
+
 // "Ok", the Done button, the hidden Cancel, Escape and the Back key all close the dialog
 // with the changes kept.
 struct CloseCase {
@@ -239,11 +280,8 @@ TEST_F(SelectionDialogTest, AddOpensTheBrowserAndShowsWhatItAdded) {
                   {IDD_BROWSER, [](HWND browser) {
                        HWND list = GetDlgItem(browser, IDC_BROWSER_LIST);
                        int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
-                       for (int i = 0; i < count; ++i) {
-                           WCHAR text[MAX_PATH + 1] = {};
-                           SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
-                           if (std::wstring(text) == L"back\\slash.txt") SendMessageW(list, LB_SETSEL, TRUE, i);
-                       }
+                       for (int i = 0; i < count; ++i)
+                           if (BrowserItemName(list, i) == L"back\\slash.txt") SendMessageW(list, LB_SETSEL, TRUE, i);
                        SendCommand(browser, IDM_OK);
                    }}});
     EXPECT_EQ(appState.selection.back(), tree.root + "docs/back\\slash.txt");

@@ -1,5 +1,6 @@
-// Screenshots of the selection dialog, the file browser and the directory chooser at
-// the main window's size, for looking at their layout (docs/selection-dialogs.md).
+// Screenshots of the selection dialog, the file browser, the directory chooser at the
+// main window's size and the chooser's new folder question, for looking at their layout
+// (docs/selection-dialogs.md).
 //
 // Runs only when PELICAN_SCREENSHOT_DIR names a directory and the layer draws on a real
 // X server (QT_QPA_PLATFORM=xcb, DISPLAY set, ImageMagick's import at hand); otherwise
@@ -48,6 +49,7 @@ TEST(SelectionScreenshots, TakesOneOfEachDialog) {
     tree.MakeFile("Documents/Music/Rock/song.mp3", 5000000);
     tree.MakeDirectory("Documents/Music/Jazz");
     tree.MakeDirectory("Documents/Received");
+    tree.MakeFile("Documents/.directory", 40);  // hidden: not listed until asked for
     appState.selection = {tree.root + "Documents/Letters", tree.root + "Documents/notes.txt",
                           tree.root + "Documents/holiday photo with a rather long name.jpg",
                           tree.root + "Documents/Music/Rock/song.mp3"};
@@ -73,7 +75,15 @@ TEST(SelectionScreenshots, TakesOneOfEachDialog) {
                 }}});
     appState.mainDialog = mainDialog;
     RunDialog(IDD_CHOOSER, DirectoryChooserProc, mainDialog,
-              {{IDD_CHOOSER, [&](HWND) { Snap(out, "directory-chooser"); }}});
+              {{IDD_CHOOSER,
+                [&](HWND chooser) {
+                    Snap(out, "directory-chooser");
+                    SendCommand(chooser, IDC_NEW_FOLDER);
+                }},
+               {IDD_NEW_FOLDER, [&](HWND question) {
+                    SetDlgItemTextW(question, IDC_NEW_FOLDER_NAME, L"Live recordings");
+                    Snap(out, "new-folder");
+                }}});
     DestroyWindow(mainDialog);
 }
 

@@ -260,17 +260,18 @@ TEST_F(Sender, SendsALargeFileByteForByteMappedOrRead) {
     std::string big = PatternBytes((40u << 20) + 9, 6);
     WriteWholeFile(files.path / "big", big);
     WriteWholeFile(files.path / "small", "small");
+    WriteWholeFile(files.path / "after", "after");
     for (int mappingFails : {0, 12 /* ENOMEM */}) {
         SCOPED_TRACE(mappingFails);
         platform_testing::SetFaultHook([&](platform_testing::PlatformCall call) {
             return call == platform_testing::CALL_MAP_FILE ? mappingFails : 0;
         });
-        std::string bytes = Send({files.path / "small", files.path / "big", files.path / "small"}, COMPLETE);
+        std::string bytes = Send({files.path / "small", files.path / "big", files.path / "after"}, COMPLETE);
         platform_testing::SetFaultHook(nullptr);
         std::string expected = "Version:3.0\nTotal:" + std::to_string(big.size() + 10) +
                                "\n\nType:file\nSize:5\nName:small\nDirectory:/\n\nsmall" +
                                "\n\nType:file\nSize:" + std::to_string(big.size()) + "\nName:big\nDirectory:/\n\n" +
-                               big + "\n\nType:file\nSize:5\nName:small\nDirectory:/\n\nsmall";
+                               big + "\n\nType:file\nSize:5\nName:after\nDirectory:/\n\nafter";
         EXPECT_TRUE(bytes == expected);
     }
 }

@@ -1,6 +1,9 @@
 #include "selection/tests/support/selection_dialog_runner.h"
 
+#include <vector>
+
 #include "core/app_state.h"
+#include "platform/commctrl.h"
 #include "platform/entry.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
@@ -35,6 +38,14 @@ BoxRecorder::BoxRecorder() {
 BoxRecorder::~BoxRecorder() { platform_testing::SetMessageBoxAnswerer(nullptr); }
 
 void UseProgramResources() { appState.instance = &programResources; }
+
+std::wstring BrowserItemName(HWND list, int index) {
+    std::vector<WCHAR> text(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(index), 0)) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, WPARAM(index), LPARAM(text.data()));
+    std::wstring item = text.data();
+    size_t tab = item.rfind(L'\t');
+    return tab == std::wstring::npos ? item : item.substr(0, tab);
+}
 
 bool ShowsAs(const std::wstring& shown, const std::wstring& text) {
     if (shown.size() != text.size()) return false;

@@ -38,6 +38,10 @@ struct BoxRecorder {
 // Points appState.instance at the program's resources, as start-up does.
 void UseProgramResources();
 
+// The file browser's item at index as its list holds it, without the size column (the
+// text after the last tab): "/" and the name for a folder, else the name.
+std::wstring BrowserItemName(HWND list, int index);
+
 // Whether a control shows text: the same characters, where a byte that is not UTF-8
 // (U+DC80..U+DCFF) may be shown as the replacement character U+FFFD. What matters is
 // that such a name is chosen with its bytes unchanged, not how it looks.

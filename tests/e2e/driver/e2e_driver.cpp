@@ -108,9 +108,12 @@ void ChooseFolderInTree(HWND chooser, const std::string& path) {
 int FindListItem(HWND list, const std::wstring& text) {
     int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        WCHAR item[MAX_PATH + 2] = L"";
+        WCHAR item[MAX_PATH + 64] = L"";
         SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(item));
-        if (text == item) return i;
+        // The browser's item is its name, a tab and its size (empty for a folder).
+        std::wstring name = item;
+        if (size_t tab = name.rfind(L'\t'); tab != std::wstring::npos) name.erase(tab);
+        if (text == name) return i;
     }
     return LB_ERR;
 }
