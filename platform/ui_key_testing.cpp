@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform/commctrl.h"
 #include "platform/ui_internal.h"
 
 using namespace ui;
@@ -20,6 +21,10 @@ int QtKeyOf(UINT virtualKey) {
         case VK_SPACE: return Qt::Key_Space;
         case VK_F10: return Qt::Key_F10;
         case VK_A: return Qt::Key_A;
+        case VK_BACK: return Qt::Key_Backspace;
+        case VK_DELETE: return Qt::Key_Delete;
+        case VK_UP: return Qt::Key_Up;
+        case VK_DOWN: return Qt::Key_Down;
         default: return 0;
     }
 }
@@ -31,12 +36,14 @@ QWidget* KeyTarget(const Window& window) {
     return widget;
 }
 
-void Press(QWidget* widget, int key, bool autoRepeat) {
+void Press(QWidget* widget, int key, int flags) {
     QPointer<QWidget> target = widget;  // the key may end the dialog (its widget goes later)
     QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
+    bool autoRepeat = (flags & platform_testing::KEY_REPEAT) != 0;
+    Qt::KeyboardModifiers modifiers = (flags & platform_testing::KEY_ALT) != 0 ? Qt::AltModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text, autoRepeat);
     QApplication::sendEvent(target.data(), &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text, autoRepeat);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text, autoRepeat);
     if (!target.isNull()) QApplication::sendEvent(target.data(), &release);
 }
 
@@ -44,14 +51,22 @@ void Press(QWidget* widget, int key, bool autoRepeat) {
 
 namespace platform_testing {
 
-bool PressKey(HWND window, UINT virtualKey, bool autoRepeat) {
+bool PressKey(HWND window, UINT virtualKey, int flags) {
     return OnUiThread<bool>(false, [&] {
         std::shared_ptr<Window> found = FindWindow(window);
         int key = QtKeyOf(virtualKey);
         QWidget* target = found != nullptr ? KeyTarget(*found) : nullptr;
         if (target == nullptr || key == 0) return false;
-        Press(target, key, autoRepeat);
+        Press(target, key, flags);
         return true;
+    });
+}
+
+bool HasFocusInItsWindow(HWND control) {
+    return OnUiThread<bool>(false, [&] {
+        std::shared_ptr<Window> window = FindWindow(control);
+        if (window == nullptr || window->widget == nullptr) return false;
+        return window->widget->window()->focusWidget() == window->widget;
     });
 }
 
@@ -69,7 +84,7 @@ std::vector<std::wstring> TabOrder(HWND dialog, int steps) {
                 order.push_back(std::to_wstring(control->id));
             else
                 order.push_back(button != nullptr ? ToWide(button->text()) : std::wstring());
-            Press(focus, Qt::Key_Tab, false);
+            Press(focus, Qt::Key_Tab, platform_testing::KEY_PLAIN);
         }
         return order;
     });

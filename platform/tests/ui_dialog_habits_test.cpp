@@ -178,7 +178,7 @@ TEST_F(UiDialogHabits, SpaceAndEnterOnAPictureThatReportsClicksAreAClick) {
     HWND handle = GetDlgItem(dialog, 12);
     platform_testing::PressKey(handle, VK_SPACE);
     platform_testing::PressKey(handle, VK_RETURN);
-    platform_testing::PressKey(handle, VK_SPACE, true);  // a held key clicks once
+    platform_testing::PressKey(handle, VK_SPACE, platform_testing::KEY_REPEAT);  // a held key clicks once
     platform_testing::PressKey(handle, VK_A);
     EXPECT_EQ(Count(dialog, WM_COMMAND, clicked), 2);
 }

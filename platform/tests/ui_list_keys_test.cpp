@@ -7,7 +7,7 @@
 
 #include "platform/commctrl.h"
 #include "platform/testing.h"
-#include "platform/testing_keys.h"
+#include "platform/key_testing.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST_F(UiListKeys, BothListsTellTheirDialogOfTheKeysWithAlt) {
     for (const Press& press : {Press{listBox, VK_BACK, false}, Press{listBox, VK_UP, true},
                                Press{listView, VK_DELETE, false}, Press{listView, VK_DOWN, false}}) {
         keys.clear();
-        platform_testing::PressKey(press.list, press.key, press.alt);
+        platform_testing::PressKey(press.list, press.key, press.alt ? platform_testing::KEY_ALT : platform_testing::KEY_PLAIN);
         ASSERT_EQ(keys.size(), 1u) << press.key;
         EXPECT_EQ(keys[0].from, UINT_PTR(GetDlgCtrlID(press.list)));
         EXPECT_EQ(keys[0].key, press.key);
@@ -92,7 +92,7 @@ TEST_F(UiListKeys, AKeyTheDialogTakesIsNotTheListsAnyMore) {
     platform_testing::PressKey(listBox, VK_DOWN);
     EXPECT_EQ(SendMessageW(listBox, LB_GETCURSEL, 0, 0), 1);
     keys.clear();
-    platform_testing::PressKey(listBox, 0x0D /* Enter */);
+    platform_testing::PressKey(listBox, VK_RETURN);
     EXPECT_TRUE(keys.empty());
 }
 

@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "platform/commctrl.h"
-#include "platform/testing_keys.h"
+#include "platform/key_testing.h"
 #include "resources/resource_ids.h"
 #include "selection/folder_listing.h"
 #include "selection/tests/support/selection_dialog_runner.h"
@@ -171,7 +171,7 @@ TEST_F(FileBrowserTest, GoesUpByTheKeyboardAndFocusesTheFirstEntryOfAFolderEnter
         EXPECT_EQ(browsePath, tree.Wide("Music/"));
         EXPECT_EQ(FocusedItem(dialog), 0);
 
-        platform_testing::PressKey(list, VK_UP, true);
+        platform_testing::PressKey(list, VK_UP, platform_testing::KEY_ALT);
         EXPECT_EQ(browsePath, tree.Wide(""));
         EXPECT_EQ(ListItems(dialog)[size_t(FocusedItem(dialog))], L"/Music");
         EXPECT_EQ(TextOf(dialog, IDC_BROWSER_PATH), tree.Wide(""));

@@ -13,7 +13,7 @@
 #include "core/text_helpers.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
-#include "platform/testing_keys.h"
+#include "platform/key_testing.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_parts.h"
 #include "selection/directory_chooser.h"
