@@ -96,7 +96,11 @@ TEST_F(Peers, ADatagramAloneListsAPeerAndNeverRemembersIt) {
     EXPECT_FALSE(peer->remembered);
     // The answer was tried and failed (a box says so, nobody listens there).
     ASSERT_TRUE(PumpUntil([] { return !BoxTexts().empty(); }));
+    // A request always writes its sender into the recipient: once it is there again, the
+    // request has been acted on, and nothing of this test reaches the next one's start.
+    SetControlText(IDC_RECIPIENT, L"");
     SendFromPeer("127.0.0.5", "request");
+    ASSERT_TRUE(PumpUntil([] { return ControlText(IDC_RECIPIENT) == L"127.0.0.5"; }));
     ASSERT_TRUE(PumpUntil([] { return BoxTexts().size() >= 1 && ListedPeers().size() == 1; }));
     StopDiscovery();  // writes whatever waits to be written
     EXPECT_EQ(FilePeers(), L"");
@@ -114,7 +118,9 @@ TEST_F(Peers, AnAnswerThatReachedThePeerRemembersIt) {
     std::optional<PeerEntry> peer = Find(test_face::ShownPeers(), "127.0.0.6");
     ASSERT_TRUE(peer.has_value());
     EXPECT_TRUE(peer->remembered);
-    EXPECT_TRUE(BoxTexts().empty());
+    // No box about this peer: its answer went through. (A box an earlier test's
+    // answer shows late is about another address.)
+    for (const std::wstring& box : BoxTexts()) EXPECT_EQ(box.find(L"127.0.0.6"), std::wstring::npos) << Narrow(box);
 }
 
 // The next start lists the remembered peers as not yet heard, and its notify goes to
