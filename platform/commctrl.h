@@ -92,6 +92,11 @@ struct NMKEY {
     UINT nVKey;
     UINT uFlags;
 };
+// A list view opens its row: a double-click on it sends its dialog WM_NOTIFY with an
+// NMHDR of code NM_DBLCLK, Enter one of code NM_RETURN. Enter that the dialog does not
+// take (its handler returns FALSE) goes on as before.
+#define NM_DBLCLK (0U - 3U)
+#define NM_RETURN (0U - 4U)
 
 // Tree view.
 #define TV_FIRST 0x1100

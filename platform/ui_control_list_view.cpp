@@ -13,13 +13,26 @@ namespace ui {
 
 namespace {
 
+// Tells the list's dialog that the user opened its row (code NM_DBLCLK or NM_RETURN);
+// true when the dialog took it.
+bool NotifyOpen(HWND handle, UINT code) {
+    std::shared_ptr<Window> control = FindWindow(handle);
+    if (control == nullptr) return false;
+    NMHDR notice{};
+    notice.hwndFrom = control->handle;
+    notice.idFrom = UINT_PTR(control->id);
+    notice.code = code;
+    return DeliverToDialog(control->parent, WM_NOTIFY, WPARAM(control->id), LPARAM(&notice)) != 0;
+}
+
 class ListViewWidget : public QTreeWidget {
 public:
     ListViewWidget(HWND handle, QWidget* parent) : QTreeWidget(parent), handle_(handle) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (NotifyKeyDown(handle_, event)) {
+        bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (NotifyKeyDown(handle_, event) || (enter && NotifyOpen(handle_, NM_RETURN))) {
             event->accept();
             return;
         }
@@ -156,8 +169,14 @@ QWidget* MakeListView(DWORD, const QString&, QWidget* parent, HWND handle) {
     return list;
 }
 
+void ConnectListView(Window& control) {
+    HWND handle = control.handle;
+    QObject::connect(static_cast<QTreeWidget*>(control.widget.data()), &QTreeWidget::itemDoubleClicked,
+                     [handle](QTreeWidgetItem*, int) { NotifyOpen(handle, NM_DBLCLK); });
+}
+
 }  // namespace
 
-const ControlKind LIST_VIEW_CONTROL{MakeListView, nullptr, ListViewMessage};
+const ControlKind LIST_VIEW_CONTROL{MakeListView, ConnectListView, ListViewMessage};
 
 }  // namespace ui

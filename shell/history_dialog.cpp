@@ -180,6 +180,14 @@ void OpenChosenFolder(HWND dialog) {
     if (!shown) ShowDialogError(dialog, FormatText(LoadResString(IDS_HISTORY_NOT_SHOWN).c_str(), Widen(place).c_str()));
 }
 
+// A row opened in the list (double-click, Enter) is "Open folder" on it.
+BOOL OnListNotice(HWND dialog, const NMHDR* notice) {
+    if (notice == nullptr || notice->idFrom != IDC_HISTORY_LIST) return FALSE;
+    if (notice->code != NM_DBLCLK && notice->code != NM_RETURN) return FALSE;
+    OpenChosenFolder(dialog);
+    return TRUE;
+}
+
 void CloseHistoryDialog(HWND dialog) {
     ForgetDialogRecord<HistoryDialog>(dialog);
     EndDialog(dialog, 0);
@@ -204,6 +212,7 @@ INT_PTR HistoryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                 case IDC_OPEN_FOLDER: OpenChosenFolder(dialog); return TRUE;
             }
             return FALSE;
+        case WM_NOTIFY: return OnListNotice(dialog, reinterpret_cast<const NMHDR*>(lParam));
     }
     return FALSE;
 }

@@ -19,6 +19,7 @@
 #include "core/history_store.h"
 #include "platform/aygshell.h"
 #include "platform/commctrl.h"
+#include "platform/key_testing.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "shell/history_dialog.h"
@@ -43,7 +44,8 @@ class HistoryDialogTest : public MainDialogTest {
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        data = fs::path(std::getenv("HOME")) / ("data-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        data = fs::path(std::getenv("HOME")) /
+               ("data-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(data);
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         setenv("TZ", "UTC", 1);
@@ -166,11 +168,14 @@ TEST_F(HistoryDialogTest, ShowsTheBatchesNewestFirst) {
             {1,
              {L"2024-07-01 13:15", L"10.0.0.9", L"1", L"0 B", L"Photos/, notes.txt", L"7: notes.txt, a.txt",
               L"Some files were not received. Stopped: a.txt"}},
-            {2, {L"2024-07-01 12:00", L"10.0.0.7", L"3", L"47.08 KB", L"Photos/, notes.txt", L"0", L"Receiving complete."}},
+            {2,
+             {L"2024-07-01 12:00", L"10.0.0.7", L"3", L"47.08 KB", L"Photos/, notes.txt", L"0",
+              L"Receiving complete."}},
         };
         for (const Row& row : rows)
             for (size_t column = 0; column < row.cells.size(); ++column)
-                EXPECT_EQ(Cell(window, row.row, int(column)), row.cells[column]) << "row " << row.row << " column " << column;
+                EXPECT_EQ(Cell(window, row.row, int(column)), row.cells[column])
+                    << "row " << row.row << " column " << column;
         // The newest comes up chosen.
         EXPECT_EQ(SendMessageW(GetDlgItem(window, IDC_HISTORY_LIST), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 0);
     });
@@ -195,9 +200,15 @@ TEST_F(HistoryDialogTest, OpenFolderShowsTheChosenBatchsPlace) {
         showerAnswer = false;
         Choose(window, 1);
         Press(window, IDC_OPEN_FOLDER);
+
+        // Enter on a row opens it as the button does, and leaves the window open.
+        showerAnswer = true;
+        Choose(window, 0);
+        platform_testing::PressKey(GetDlgItem(window, IDC_HISTORY_LIST), VK_RETURN);
+        EXPECT_FALSE(DialogEndedOrHidden(window)) << "Enter on a row is not Ok";
     });
     EXPECT_EQ(shownPlaces, (std::vector<std::string>{store.string(), (store / "notes.txt").string(),
-                                                     (store / "notes.txt").string()}));
+                                                     (store / "notes.txt").string(), store.string()}));
     EXPECT_EQ(BoxRecorder::Instance().BoxesWithText(L"Choose a batch in the list first.").size(), 1u);
     EXPECT_EQ(BoxRecorder::Instance()
                   .BoxesWithText(L"The folder could not be shown: " + (store / "notes.txt").wstring())
