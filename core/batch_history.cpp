@@ -18,10 +18,8 @@ struct EndName {
     std::string_view name;
 };
 constexpr EndName endNames[] = {
-    {BATCH_WHOLE, "whole"},
-    {BATCH_SHORT, "short"},
-    {BATCH_REFUSED, "refused"},
-    {BATCH_NOT_CONNECTED, "not-connected"},
+    {BATCH_WHOLE, "whole"},         {BATCH_SHORT, "short"},
+    {BATCH_REFUSED, "refused"},     {BATCH_NOT_CONNECTED, "not-connected"},
     {BATCH_CANCELLED, "cancelled"},
 };
 
@@ -182,8 +180,16 @@ bool ReadEnd(const std::string& text, BatchEnd& end) {
 }
 
 // Which of a record's once-only fields a line has given.
-enum SeenField { SEEN_WHEN = 1, SEEN_FROM = 2, SEEN_END = 4, SEEN_FILES = 8, SEEN_BYTES = 16, SEEN_REPLACED = 32,
-                 SEEN_FOLDER = 64, SEEN_RESULT = 128 };
+enum SeenField {
+    SEEN_WHEN = 1,
+    SEEN_FROM = 2,
+    SEEN_END = 4,
+    SEEN_FILES = 8,
+    SEEN_BYTES = 16,
+    SEEN_REPLACED = 32,
+    SEEN_FOLDER = 64,
+    SEEN_RESULT = 128
+};
 
 // Takes one field into the record; false when it breaks the format.
 bool TakeField(std::string_view key, const std::string& value, HistoryRecord& record, unsigned& seen) {
@@ -191,9 +197,9 @@ bool TakeField(std::string_view key, const std::string& value, HistoryRecord& re
         std::string_view key;
         SeenField bit;
     };
-    static constexpr Once once[] = {{"when", SEEN_WHEN},         {"from", SEEN_FROM},    {"end", SEEN_END},
-                                    {"files", SEEN_FILES},       {"bytes", SEEN_BYTES},  {"replaced", SEEN_REPLACED},
-                                    {"folder", SEEN_FOLDER},     {"result", SEEN_RESULT}};
+    static constexpr Once once[] = {{"when", SEEN_WHEN},     {"from", SEEN_FROM},    {"end", SEEN_END},
+                                    {"files", SEEN_FILES},   {"bytes", SEEN_BYTES},  {"replaced", SEEN_REPLACED},
+                                    {"folder", SEEN_FOLDER}, {"result", SEEN_RESULT}};
     for (const Once& field : once) {
         if (key != field.key) continue;
         if (seen & field.bit) return false;
@@ -219,7 +225,8 @@ bool TakeField(std::string_view key, const std::string& value, HistoryRecord& re
 
 // A key is lower-case letters and "-", at least one.
 bool IsKey(std::string_view key) {
-    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+    return !key.empty() &&
+           std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
 }
 
 // The line's record; false when the line breaks the format.

@@ -1,8 +1,8 @@
 #include "core/uri_list.h"
 
 #include <optional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace {
 

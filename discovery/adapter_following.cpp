@@ -53,8 +53,7 @@ DWORD AdapterFollowerThread(LPVOID parameter) {
             if (appState.discoveryGeneration != follower.generation) break;
             continue;
         }
-        for (int round = 0; round < SETTLE_ROUNDS && WaitForAdapterChange(follower.watch, SETTLE_MS) == 1; ++round) {
-        }
+        for (int round = 0; round < SETTLE_ROUNDS && WaitForAdapterChange(follower.watch, SETTLE_MS) == 1; ++round) {}
         if (!MatchDiscoverySockets(follower.generation)) break;
         ShowOwnAddressAgain(follower.generation);
     }

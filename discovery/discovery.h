@@ -5,8 +5,8 @@
 // never hear those), and starts one receiver per socket; the sockets then follow the
 // adapters as they change (adapter_following.h). StopDiscovery leaves the group and
 // closes them, which ends the receivers (nobody waits for them). SendDiscovery runs on
-// the dialog's thread, between the two, and sends to the group only. A receiver answers a peer's "notify" or "request" only through the
-// answering threads (answer_pool.h), so it never waits for a connect or a box.
+// the dialog's thread, between the two, and sends to the group only. A receiver answers a peer's "notify" or "request"
+// only through the answering threads (answer_pool.h), so it never waits for a connect or a box.
 #pragma once
 
 #include "platform/winbase.h"

@@ -44,7 +44,7 @@ void GetSystemTimeAsFileTime(FILETIME* now) {
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
-    struct tm fields{};
+    struct tm fields {};
     uint64_t ticks = 0;
     int64_t rest = 0;
     if (local == nullptr || !BreakDown(utc, true, fields, ticks, rest)) return FALSE;
@@ -55,7 +55,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
 }
 
 BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar) {
-    struct tm fields{};
+    struct tm fields {};
     uint64_t ticks = 0;
     int64_t rest = 0;
     if (calendar == nullptr || !BreakDown(time, false, fields, ticks, rest)) return FALSE;

@@ -82,7 +82,15 @@ private:
     Shard shards_[SHARDS];
 };
 
-enum HandleKind { HANDLE_FILE, HANDLE_FIND, HANDLE_THREAD, HANDLE_EVENT, HANDLE_DEVICE, HANDLE_MAPPING, HANDLE_ADAPTER_WATCH };
+enum HandleKind {
+    HANDLE_FILE,
+    HANDLE_FIND,
+    HANDLE_THREAD,
+    HANDLE_EVENT,
+    HANDLE_DEVICE,
+    HANDLE_MAPPING,
+    HANDLE_ADAPTER_WATCH
+};
 
 struct HandleRecord {
     explicit HandleRecord(HandleKind kind, int fd = -1, int64_t size = 0, DIR* directory = nullptr, int device = 0)

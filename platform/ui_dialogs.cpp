@@ -350,7 +350,8 @@ HWND CreateDialogWindow(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
         std::wstring text = item.text != nullptr ? std::wstring(item.text) : std::wstring();
         CreateControl(*dialog, KindOf(item.kind), item.id, item.style, text, pixels, item.pictureId);
     }
-    if (dialogTemplate->style & WS_THICKFRAME) dialog->client->setMinimumSize(SmallestClientSize(*dialog, *dialogTemplate));
+    if (dialogTemplate->style & WS_THICKFRAME)
+        dialog->client->setMinimumSize(SmallestClientSize(*dialog, *dialogTemplate));
     WatchDrops(*dialog);
     layout->activate();
     PlaceDialog(*dialog, ownerWindow);

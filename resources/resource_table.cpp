@@ -5,9 +5,8 @@
 namespace {
 
 const DLGTEMPLATE* const dialogs[] = {
-    &mainDialogTemplate,    &selectionDialogTemplate, &browserDialogTemplate,
-    &chooserDialogTemplate, &analysisDialogTemplate,  &historyDialogTemplate,
-    &newFolderDialogTemplate,
+    &mainDialogTemplate,     &selectionDialogTemplate, &browserDialogTemplate,   &chooserDialogTemplate,
+    &analysisDialogTemplate, &historyDialogTemplate,   &newFolderDialogTemplate,
 };
 const MenuBarTemplate* const menuBars[] = {&mainMenuBar, &cancelOkMenuBar, &okMenuBar};
 const MenuTemplate* const menus[] = {&mainMenu};

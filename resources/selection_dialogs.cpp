@@ -79,14 +79,22 @@ const DLGTEMPLATE browserDialogTemplate = {
 };
 
 const DLGTEMPLATE chooserDialogTemplate = {
-    IDD_CHOOSER,  POPUP_STYLE, L"SelectDir", 156, 177, L"MS Shell Dlg", 8,
-    chooserItems, int(sizeof chooserItems / sizeof chooserItems[0]),
+    IDD_CHOOSER, POPUP_STYLE,  L"SelectDir",
+    156,         177,          L"MS Shell Dlg",
+    8,           chooserItems, int(sizeof chooserItems / sizeof chooserItems[0]),
 };
 
 // Not full-screen: a small question over the chooser.
 const DLGTEMPLATE newFolderDialogTemplate = {
-    IDD_NEW_FOLDER, POPUP_STYLE | DS_CENTER, L"", 150, 77, L"MS Shell Dlg", 8,
-    newFolderItems, int(sizeof newFolderItems / sizeof newFolderItems[0]),
+    IDD_NEW_FOLDER,
+    POPUP_STYLE | DS_CENTER,
+    L"",
+    150,
+    77,
+    L"MS Shell Dlg",
+    8,
+    newFolderItems,
+    int(sizeof newFolderItems / sizeof newFolderItems[0]),
 };
 
 const MenuBarTemplate cancelOkMenuBar = {

@@ -174,7 +174,8 @@ void MakeNewFolder(HWND dialog) {
     PopulateNode(tree, parent);
     if (parent) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(parent));
     HTREEITEM first = parent ? NextItem(tree, TVGN_CHILD, parent) : NextItem(tree, TVGN_ROOT, nullptr);
-    if (HTREEITEM made = FindSiblingByName(tree, first, name)) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(made));
+    if (HTREEITEM made = FindSiblingByName(tree, first, name))
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(made));
     ShowSelectedPath(dialog);
 }
 

@@ -15,8 +15,8 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/dialog_records.h"
-#include "selection/list_view_cells.h"
 #include "selection/file_browser.h"
+#include "selection/list_view_cells.h"
 #include "selection/pocket_dialog.h"
 
 namespace {

@@ -232,7 +232,10 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             RefreshSelectionLine(dialog);
             return taken;
         }
-        case WM_DROPFILES: OnDroppedFiles(dialog, HDROP(wParam)); RefreshSelectionLine(dialog); return TRUE;
+        case WM_DROPFILES:
+            OnDroppedFiles(dialog, HDROP(wParam));
+            RefreshSelectionLine(dialog);
+            return TRUE;
         case WM_ACTIVATE: OnActivate(dialog, LOWORD(wParam)); return TRUE;
         case WM_SIZE: LayOutMainDialog(dialog, LOWORD(lParam)); return FALSE;
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));

@@ -6,8 +6,8 @@
 
 #include "core/app_state.h"
 #include "core/download_folder.h"
-#include "core/progress_figures.h"
 #include "core/history_store.h"
+#include "core/progress_figures.h"
 #include "core/reason_texts.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
@@ -18,8 +18,8 @@
 #include "platform/winbase.h"
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
-#include "transfer/receiver.h"
 #include "shell/batch_notification.h"
+#include "transfer/receiver.h"
 
 namespace {
 

@@ -47,12 +47,12 @@ TEST(BatchHistory, ReadsFilesOfEveryShape) {
         {"a raw control byte", FIRST + "when=1\tend=whole\tfolder=a\x01z\n", 0, true},
         {"five names", FIRST + "when=1\tend=whole\ttop=a\ttop=b\ttop=c\ttop=d\ttop=e\n", 1, false},
         {"six names", FIRST + "when=1\tend=whole\ttop=a\ttop=b\ttop=c\ttop=d\ttop=e\ttop=f\n", 0, true},
-        {"a value at its cap", FIRST + "when=1\tend=whole\tfolder=" + std::string(HISTORY_FIELD_MAX_BYTES, 'a') + "\n", 1,
-         false},
-        {"a value past its cap", FIRST + "when=1\tend=whole\tfolder=" + std::string(HISTORY_FIELD_MAX_BYTES + 1, 'a') + "\n",
+        {"a value at its cap", FIRST + "when=1\tend=whole\tfolder=" + std::string(HISTORY_FIELD_MAX_BYTES, 'a') + "\n",
+         1, false},
+        {"a value past its cap",
+         FIRST + "when=1\tend=whole\tfolder=" + std::string(HISTORY_FIELD_MAX_BYTES + 1, 'a') + "\n", 0, true},
+        {"a line past its cap", FIRST + "when=1\tend=whole\tcolour=" + std::string(HISTORY_LINE_MAX_BYTES, 'a') + "\n",
          0, true},
-        {"a line past its cap",
-         FIRST + "when=1\tend=whole\tcolour=" + std::string(HISTORY_LINE_MAX_BYTES, 'a') + "\n", 0, true},
         {"a bad line among good ones", FIRST + oneLine + "garbage\n" + oneLine, 2, true},
     };
     for (const ParseCase& c : cases) {

@@ -43,7 +43,8 @@ BatchReport Received(const std::string& peer) {
 class HistoryStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        data = fs::path(std::getenv("HOME")) / ("data-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        data = fs::path(std::getenv("HOME")) /
+               ("data-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(data);
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         file = data / "Larkspur/PelicanCourier/history";
@@ -131,7 +132,8 @@ TEST_F(HistoryStore, IsWholeOrUntouchedWhenWritingFails) {
         platform_testing::PlatformCall call;
         int nth;
     };
-    for (Failure failure : {Failure{platform_testing::CALL_WRITE_FILE, 1}, Failure{platform_testing::CALL_CREATE_FILE, 2}}) {
+    for (Failure failure :
+         {Failure{platform_testing::CALL_WRITE_FILE, 1}, Failure{platform_testing::CALL_CREATE_FILE, 2}}) {
         auto calls = std::make_shared<int>(0);
         platform_testing::SetFaultHook([failure, calls](platform_testing::PlatformCall call) {
             return call == failure.call && ++*calls == failure.nth ? ENOSPC : 0;

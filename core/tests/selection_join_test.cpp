@@ -35,8 +35,8 @@ protected:
 
 TEST_F(SelectionJoin, KeepsEachPathOnceHoweverItIsSpelled) {
     std::vector<std::string> given = {
-        root + "/Photos",          root + "/a.txt",  root + "/Photos/", root + "/./Photos",
-        root + "//Photos",         root + "/Photos/2010/..",   root + "/a.txt",
+        root + "/Photos",      root + "/a.txt",          root + "/Photos/", root + "/./Photos",
+        root + "//Photos",     root + "/Photos/2010/..", root + "/a.txt",
         root + "/Photos/2010",  // a folder inside a chosen one is a path of its own
     };
     EXPECT_EQ(JoinPathsToSelection(given), 3u);

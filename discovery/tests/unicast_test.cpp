@@ -76,14 +76,14 @@ TEST_F(Unicast, AGroupSocketNeverHearsUnicastAndTheOtherOneNothingElse) {
     ip_mreqn membership{};
     membership.imr_multiaddr.s_addr = inet_addr(GROUP);
     membership.imr_ifindex = int(InterfaceIndex("lo"));
-    ASSERT_EQ(setsockopt(group, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership),
-                         sizeof membership),
-              0);
+    ASSERT_EQ(
+        setsockopt(group, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&membership), sizeof membership),
+        0);
 
     SOCKET sender = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_EQ(setsockopt(sender, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&membership),
-                         sizeof membership),
-              0);
+    ASSERT_EQ(
+        setsockopt(sender, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&membership), sizeof membership),
+        0);
     auto send = [&](const char* to, const std::string& bytes) {
         SOCKADDR_IN target = Address(to, 2904);
         return sendto(sender, bytes.data(), int(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&target),

@@ -24,7 +24,8 @@ struct KnownMoment {
 const KnownMoment knownMoments[] = {
     {"the first moment", 0, {1601, 1, 1, 1, 0, 0, 0, 0}},
     {"the Unix epoch", TICKS_1970, {1970, 1, 4, 1, 0, 0, 0, 0}},
-    {"a leap day with milliseconds", TICKS_1970 + 951782400ull * 10000000 + 45296789ull * 10000,
+    {"a leap day with milliseconds",
+     TICKS_1970 + 951782400ull * 10000000 + 45296789ull * 10000,
      {2000, 2, 2, 29, 12, 34, 56, 789}},
     {"the last moment", 0x7FFFFFFFFFFFFFFFull, {30828, 9, 4, 14, 2, 48, 5, 477}},
 };

@@ -49,8 +49,8 @@ const DialogItemTemplate wideItems[] = {
     {20, CONTROL_STATIC_TEXT, CHILD, L"a", 7, 9, 40, 8, 0},
     {21, CONTROL_EDIT, CHILD | WS_BORDER, L"", 30, 30, 100, 12, 0},
 };
-const DLGTEMPLATE sizingTemplate = {921, WS_POPUP | WS_CAPTION | WS_THICKFRAME, L"Sizing", 120, 90, L"MS Shell Dlg",
-                                    8, wideItems, 2};
+const DLGTEMPLATE sizingTemplate = {
+    921, WS_POPUP | WS_CAPTION | WS_THICKFRAME, L"Sizing", 120, 90, L"MS Shell Dlg", 8, wideItems, 2};
 const DLGTEMPLATE* const dialogs[] = {&fixedTemplate, &sizingTemplate};
 const ResourceTable resources = {dialogs, 2, bars, 1, menus, 1, strings, 2, nullptr, 0, nullptr};
 

@@ -22,10 +22,10 @@ const DLGTEMPLATE dropTemplate = {901, WS_POPUP | WS_CAPTION, L"Drop dialog", 10
 struct Heard {
     HWND dialog;
     HDROP drop;
-    std::string list;     // read through a buffer of the whole length
-    std::string cut;      // read through a buffer three bytes short
-    UINT cutLength;       // what the short read returned
-    UINT afterFinish;     // what a read returned once the drop was released
+    std::string list;  // read through a buffer of the whole length
+    std::string cut;   // read through a buffer three bytes short
+    UINT cutLength;    // what the short read returned
+    UINT afterFinish;  // what a read returned once the drop was released
 };
 std::vector<Heard> heard;
 bool finishDrops = true;  // false: the handler leaves the message alone

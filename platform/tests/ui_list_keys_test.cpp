@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/commctrl.h"
-#include "platform/testing.h"
 #include "platform/key_testing.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ UINT takenKey = 0;  // the key the dialog takes; the rest it lets pass
 INT_PTR Proc(HWND, UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_NOTIFY) return message == WM_INITDIALOG;
     auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->code == TVN_SELCHANGEDW) selections.push_back(reinterpret_cast<const NMTREEVIEWW*>(lParam)->itemNew.hItem);
+    if (header->code == TVN_SELCHANGEDW)
+        selections.push_back(reinterpret_cast<const NMTREEVIEWW*>(lParam)->itemNew.hItem);
     if (header->code != NM_KEYDOWN) return FALSE;
     auto* key = reinterpret_cast<const NMKEY*>(lParam);
     keys.push_back({key->hdr.idFrom, key->nVKey, key->uFlags});
@@ -73,7 +74,8 @@ TEST_F(UiListKeys, BothListsTellTheirDialogOfTheKeysWithAlt) {
     for (const Press& press : {Press{listBox, VK_BACK, false}, Press{listBox, VK_UP, true},
                                Press{listView, VK_DELETE, false}, Press{listView, VK_DOWN, false}}) {
         keys.clear();
-        platform_testing::PressKey(press.list, press.key, press.alt ? platform_testing::KEY_ALT : platform_testing::KEY_PLAIN);
+        platform_testing::PressKey(press.list, press.key,
+                                   press.alt ? platform_testing::KEY_ALT : platform_testing::KEY_PLAIN);
         ASSERT_EQ(keys.size(), 1u) << press.key;
         EXPECT_EQ(keys[0].from, UINT_PTR(GetDlgCtrlID(press.list)));
         EXPECT_EQ(keys[0].key, press.key);

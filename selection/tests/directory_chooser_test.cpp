@@ -302,8 +302,8 @@ TEST_F(DirectoryChooserTest, ListsHiddenFoldersLastAndShowsTheSelectedPath) {
         HWND view = TreeOf(dialog);
         HTREEITEM card = NodeOf(view, tree.root + "Storage Card/");
         SendMessageW(view, TVM_EXPAND, TVE_EXPAND, LPARAM(card));
-        EXPECT_EQ(ChildNames(view, card), (std::vector<std::wstring>{L"archive", L"Inbox", L"Outbox",
-                                                                      Widen("r\xe9sum\xe9"), L".cache"}));
+        EXPECT_EQ(ChildNames(view, card),
+                  (std::vector<std::wstring>{L"archive", L"Inbox", L"Outbox", Widen("r\xe9sum\xe9"), L".cache"}));
         EXPECT_EQ(PathLine(dialog), tree.root + "Storage Card/");
         SendMessageW(view, TVM_SELECTITEM, TVGN_CARET, LPARAM(NodeOf(view, tree.root + "Storage Card/Inbox/")));
         EXPECT_EQ(PathLine(dialog), tree.root + "Storage Card/Inbox/");
@@ -372,13 +372,16 @@ TEST_P(ChooserNewFolderTest, MakesTheNamedFolderUnderTheSelectedOneOrSaysWhyNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ChooserNewFolderTest, testing::ValuesIn(newFolderCases),
-                         [](const testing::TestParamInfo<NewFolderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NewFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A folder the system refuses to make is explained in words; Cancel makes nothing.
 TEST_F(DirectoryChooserTest, NewFolderSaysWhenTheSystemRefusesAndCancelMakesNothing) {
     SetBox(tree.root + "Storage Card/");
-    platform_testing::SetFaultHook(
-        [](platform_testing::PlatformCall call) { return call == platform_testing::CALL_CREATE_DIRECTORY ? EACCES : 0; });
+    platform_testing::SetFaultHook([](platform_testing::PlatformCall call) {
+        return call == platform_testing::CALL_CREATE_DIRECTORY ? EACCES : 0;
+    });
     RunDialog(IDD_CHOOSER, DirectoryChooserProc, mainDialog,
               {{IDD_CHOOSER, [&](HWND dialog) { SendCommand(dialog, IDC_NEW_FOLDER); }},
                {IDD_NEW_FOLDER, [&](HWND question) {

@@ -129,8 +129,8 @@ TEST_F(FileBrowserTest, ListsFoldersFirstFilesWithSizesAndHiddenEntriesOnlyWhenA
     tree.MakeDirectory("Mixed/.config");
     browsePath = tree.Wide("Mixed/");
     RunBrowser([&](HWND dialog) {
-        std::vector<std::wstring> expected = {L"/A dir\t",     L"/c dir\t",     L"-dash.txt\t1 B",
-                                              L"a.txt\t0 B",   L"b.txt\t1.5 KB", L"Zed.txt\t2 B"};
+        std::vector<std::wstring> expected = {L"/A dir\t",   L"/c dir\t",      L"-dash.txt\t1 B",
+                                              L"a.txt\t0 B", L"b.txt\t1.5 KB", L"Zed.txt\t2 B"};
         EXPECT_EQ(ShownItems(dialog), expected);
         EXPECT_TRUE(UpEnabled(dialog));
         EXPECT_EQ(TextOf(dialog, IDC_BROWSER_PATH), tree.Wide("Mixed/"));

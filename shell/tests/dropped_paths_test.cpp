@@ -25,7 +25,6 @@
 #include "shell/tests/support/shell_fixture.h"
 #include "tests/support/raw_drag_data.h"
 
-
 namespace {
 
 // The visible window of the dialog, found by its title.
@@ -66,9 +65,8 @@ protected:
 TEST_F(DroppedPathsTest, LocalPathsJoinOnceEachByteForByteAndTheRestIsOneStatusLine) {
     QWidget* window = WidgetOf(dialog);
     ASSERT_NE(window, nullptr);
-    std::string list = "# dragged from a file manager\r\n" + UrlOf(notUtf8Name) + "\r\n" +
-                       "file://" + root + "/Photos\r\n" +
-                       "file://localhost" + root + "/Photos/\r\n" +  // the same folder again
+    std::string list = "# dragged from a file manager\r\n" + UrlOf(notUtf8Name) + "\r\n" + "file://" + root +
+                       "/Photos\r\n" + "file://localhost" + root + "/Photos/\r\n" +  // the same folder again
                        "http://example.org/picture.png\r\n";
     std::unique_ptr<QMimeData> data = DragData(list);
     EXPECT_EQ(EnterAndDrop(window, *data), Qt::CopyAction) << "never a move: the source keeps its files";

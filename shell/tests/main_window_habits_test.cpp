@@ -52,8 +52,8 @@ QSize ClientSize(HWND dialog) {
     return QSize(client.right, client.bottom);
 }
 
-const int stretching[] = {IDC_OWN_IP, IDC_RECIPIENT, IDC_SELECTION_LINE, IDC_STORE_PATH_LABEL,
-                          IDC_STORE_PATH, IDC_STATUS, IDC_PROGRESS};
+const int stretching[] = {IDC_OWN_IP,     IDC_RECIPIENT, IDC_SELECTION_LINE, IDC_STORE_PATH_LABEL,
+                          IDC_STORE_PATH, IDC_STATUS,    IDC_PROGRESS};
 const int keptToTheRight[] = {IDC_REQUEST_IP, IDC_CHOOSE_FILES, IDC_SEND, IDC_CHOOSE_DIRECTORY};
 const int staying[] = {IDC_STOP, IDC_OWN_IP_LABEL, IDC_RECIPIENT_LABEL};
 

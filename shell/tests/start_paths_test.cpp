@@ -74,7 +74,7 @@ TEST_F(StartPathsTest, ASecondStartsPathsJoinTheSelectionByteForByteAndTheWindow
     std::vector<std::string> given = {
         In(newlineName), notUtf8Name,  // absolute, and relative to the working folder
         "./Photos/",     "../" + fs::path(root).filename().string() + "/plain.txt",  // already selected
-        "gone.txt",      In(newlineName),                                  // not there; given twice
+        "gone.txt",      In(newlineName),                                            // not there; given twice
     };
     EXPECT_EQ(Hand(Message(given, root, "launcher-token-410")), TRUE);
 

@@ -104,8 +104,8 @@ pid_t StartServer(std::string* display) {
             std::string fd = std::to_string(ready[1]);
             int quiet = open("/dev/null", O_WRONLY);
             if (quiet >= 0) dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", (":" + number).c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen",
-                   "0", "1024x768x24", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", (":" + number).c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "1024x768x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
@@ -142,9 +142,10 @@ TEST(XDrop, ARealDragFromAnotherProgramJoinsTheSelection) {
     // The window on xcb asks the session bus about accessibility: a bus address where
     // none listens keeps it from the user's bus, and from starting one.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string noBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + std::string(runtime != nullptr ? runtime : "") + "/no-bus";
-    pid_t target = StartAgain("XDropRoles.*",
-                              {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", noBus});
+    std::string noBus =
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + std::string(runtime != nullptr ? runtime : "") + "/no-bus";
+    pid_t target =
+        StartAgain("XDropRoles.*", {std::string(ROLE) + "=target", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", noBus});
     EXPECT_EQ(WaitFor(target), 0) << "the window's role failed (its output is above)";
     kill(server, SIGTERM);
     WaitFor(server);
@@ -178,8 +179,8 @@ void XDropRoles::DragOnto(QWidget* window, size_t count) {
     ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
     ASSERT_EQ(fcntl(held[0], F_SETFD, 0), 0);  // the source keeps only the reading end
     pid_t source = StartAgain("XDropSource.Source",
-                              {std::string(ROLE) + "=source", "PELICAN_X_DROP_TO=" + std::to_string(point.x()) + "," +
-                                                                  std::to_string(point.y()),
+                              {std::string(ROLE) + "=source",
+                               "PELICAN_X_DROP_TO=" + std::to_string(point.x()) + "," + std::to_string(point.y()),
                                "PELICAN_X_DROP_LIST=" + list, "PELICAN_X_DROP_HELD=" + std::to_string(held[0])});
     close(held[0]);
     int status = -1;

@@ -1,9 +1,9 @@
 #include "shell/tests/support/shell_fixture.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <vector>
 
 #include "core/app_state.h"
