@@ -7,6 +7,7 @@
 #   PEERS_COUNTS="12 50" bench/peers.sh
 #   PEERS_GAP_MS=50                the time between two starts
 #   PEERS_WAIT_S=30                how long to wait for every instance to hear every other
+#   PEERS_CORES=0,1                runs every instance on these cores only (taskset)
 #   PEERS_KEEP=dir                 keeps each instance's output and errors in dir/N/
 #
 # Each instance is `pelican-courier receive --verbose` (no window, no display): it
@@ -17,8 +18,10 @@
 #
 # Prints one row per N: N, the time from the last start until the last first-hearing
 # (the goal: every instance knowing every other within 3 s at 100), the pairs heard of
-# N*(N-1), the median datagrams sent and received and TCP connections opened and taken
-# per instance, and the median peak memory (VmHWM) per instance.
+# N*(N-1), the median datagrams sent and received, those the system dropped for a full
+# receive buffer (all instances together), the median TCP connections opened and taken
+# per instance, the median and the largest peak memory (VmHWM) of an instance, and how
+# many instances wrote anything to their standard error (the goal: none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,6 +29,8 @@ build=${PELICAN_BENCH_BUILD:-$root/build-bench}
 counts=${PEERS_COUNTS:-"12 50 100"}
 gap_ms=${PEERS_GAP_MS:-50}
 wait_s=${PEERS_WAIT_S:-30}
+pin=()
+[ -n "${PEERS_CORES:-}" ] && pin=(taskset -c "$PEERS_CORES")
 
 [ "$(id -u)" = 0 ] || { echo "bench/peers.sh needs root (ip netns)" >&2; exit 1; }
 if [ ! -x "$build/pelican-courier" ]; then
@@ -89,7 +94,7 @@ run_one_count() {
         last_start=$(now_ms)
         env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_CONFIG_HOME -u XDG_CACHE_HOME \
             -u XDG_DATA_HOME HOME="$work/$i/home" XDG_RUNTIME_DIR="$work/$i/run" \
-            DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent ip netns exec "$tag-$i" "$program" receive --verbose --store "$work/$i/store" \
+            DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent ip netns exec "$tag-$i" "${pin[@]}" "$program" receive --verbose --store "$work/$i/store" \
             >"$work/$i/out" 2>"$work/$i/err" &
         pids+=($!)
         sleep "$(awk -v g="$gap_ms" 'BEGIN {print g / 1000}')"
@@ -102,7 +107,7 @@ run_one_count() {
     done
     local last_heard
     last_heard=$(cat "$work"/*/out | awk '/^Heard peer /{sub(/\./, "", $NF); print $NF}' | sort -n | tail -1)
-    local memory=() sent=() received=() opened=() taken=()
+    local memory=() sent=() received=() opened=() taken=() overflowed=0
     for i in $(seq 1 "$n"); do
         local pid=${pids[$((i - 1))]}
         memory+=("$(awk '/^VmHWM/{print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)")
@@ -113,16 +118,18 @@ run_one_count() {
         received+=("$(awk '$1=="UdpInDatagrams"{print $2}' <<<"$stats")")
         opened+=("$(awk '$1=="TcpActiveOpens"{print $2}' <<<"$stats")")
         taken+=("$(awk '$1=="TcpPassiveOpens"{print $2}' <<<"$stats")")
+        overflowed=$((overflowed + $(awk '$1=="UdpRcvbufErrors"{print $2}' <<<"$stats")))
     done
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     local complaining=0
     for i in $(seq 1 "$n"); do [ -s "$work/$i/err" ] && complaining=$((complaining + 1)); done
-    printf '| %d | %s ms | %d of %d | %s / %s | %s / %s | %s KiB | %d |\n' "$n" \
+    printf '| %d | %s ms | %d of %d | %s / %s | %d | %s / %s | %s / %s KiB | %d |\n' "$n" \
         "$(( ${last_heard:-0} - last_start ))" "$heard" "$want" \
-        "$(printf '%s\n' "${sent[@]}" | median)" "$(printf '%s\n' "${received[@]}" | median)" \
+        "$(printf '%s\n' "${sent[@]}" | median)" "$(printf '%s\n' "${received[@]}" | median)" "$overflowed" \
         "$(printf '%s\n' "${opened[@]}" | median)" "$(printf '%s\n' "${taken[@]}" | median)" \
-        "$(printf '%s\n' "${memory[@]}" | median)" "$complaining"
+        "$(printf '%s\n' "${memory[@]}" | median)" "$(printf '%s\n' "${memory[@]}" | sort -n | tail -1)" \
+        "$complaining"
     for ns in "${names[@]}"; do ip netns delete "$ns"; done
     names=()
     ip netns delete "$tag-hub"
@@ -130,6 +137,6 @@ run_one_count() {
     rm -rf "${work:?}"/*
 }
 
-echo "| instances | last start to last first-hearing | pairs heard | datagrams sent / received (median) | connections opened / taken (median) | peak memory (median) | instances writing to standard error |"
-echo "|---|---|---|---|---|---|---|"
+echo "| instances | last start to last first-hearing | pairs heard | datagrams sent / received (median) | datagrams dropped, receive buffer full (all) | connections opened / taken (median) | peak memory (median / largest) | instances writing to standard error |"
+echo "|---|---|---|---|---|---|---|---|"
 for n in $counts; do run_one_count "$n"; done
