@@ -35,6 +35,7 @@
 # a `pelican-courier receive` started once, against `tar -c FILE | nc -N` into an
 # `nc -l | tar -x` listener that hyperfine's --prepare starts afresh for each run.
 # After each case's runs the program's copy is compared with the source byte for byte.
+# Discovery among many instances has a bench of its own: bench/peers.sh (docs/bench.md).
 #
 # Everything runs in a network namespace of its own (ip netns as root, else an
 # unprivileged user and network namespace); without one the bench does not run. As root

@@ -92,6 +92,10 @@ foreach(name command_send_exit_status_test command_send_receive_namespaces_test 
   add_dependencies(${name} pelican-courier)
 endforeach()
 target_link_libraries(command_same_stream_test PRIVATE pelican_recording_face)
+# The many-hosts test runs the built command line on every host of its segment.
+target_sources(tests_e2e_many_hosts_test PRIVATE ${CMAKE_SOURCE_DIR}/command/tests/support/command_process.cpp)
+set_property(TEST tests_e2e_many_hosts_test APPEND PROPERTY ENVIRONMENT "PELICAN_PROGRAM=$<TARGET_FILE:pelican-courier>")
+add_dependencies(tests_e2e_many_hosts_test pelican-courier)
 # The receiving window test's peer of the transfer port.
 target_sources(shell_receiving_window_test PRIVATE ${CMAKE_SOURCE_DIR}/transfer/tests/support/raw_peer.cpp)
 
