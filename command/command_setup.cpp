@@ -1,8 +1,6 @@
 // The commands' shared start.
 #include "command/command_setup.h"
 
-#include <cstdlib>
-
 #include "command/command_texts.h"
 #include "core/app_state.h"
 #include "core/diagnostics.h"
@@ -17,15 +15,7 @@ bool PrepareEngine(bool verbose) {
     CatchEndSignals();
     SetVerbose(verbose || VerboseByEnvironment());
     appState.instance = &programResources;
-    // The command line is what runs many times at once on one machine (an instance per
-    // namespace or container, started together by a script). Seeded by the millisecond
-    // tick alone, two started within the same millisecond draw the same RunId, and each
-    // then drops the other's datagrams as its own: neither ever hears the other. The wall
-    // clock's 100-ns intervals set such starts apart.
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    std::srand(GetTickCount() ^ now.dwLowDateTime);
-    appState.runId = RandomInRange(1, 10000000);
+    DrawRunId();
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) == 0) return true;
     SaySystemError(WSAGetLastError());

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "platform/winbase.h"
+
 AppState appState;
 // Empty until a folder is remembered or visited: the browser then opens at the home folder.
 std::wstring browsePath;
@@ -24,5 +26,12 @@ void RequestStop() {
 }
 
 int RandomInRange(int low, int high) { return low + (std::rand() % (high - low + 1)); }
+
+void DrawRunId() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    std::srand(GetTickCount() ^ now.dwLowDateTime);
+    appState.runId = RandomInRange(1, 10000000);
+}
 
 void Trace(const char*, bool) {}

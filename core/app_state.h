@@ -92,4 +92,11 @@ void AbortSharedSocket(std::atomic<SOCKET>& field);
 void RequestStop();
 
 int RandomInRange(int low, int high);
+// Seeds the random generator and draws this run's RunId (1 to 10,000,000), by which
+// discovery knows its own datagrams. The seed takes the millisecond tick and the wall
+// clock's 100-ns intervals: seeded by the tick alone, two instances started within the
+// same millisecond (many at once on one machine, in namespaces or containers; machines
+// started together, whose ticks since boot agree) draw the same RunId, and each then
+// drops the other's datagrams as its own, so neither ever hears the other.
+void DrawRunId();
 void Trace(const char* label, bool endLine);

@@ -1,6 +1,4 @@
 // The program's entry function: start-up, the main dialog, shutdown.
-#include <cstdlib>
-
 #include "core/app_state.h"
 #include "core/diagnostics.h"
 #include "core/face.h"
@@ -36,8 +34,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // asked for; the arguments stay as they are for whoever reads the window's paths.
     SetVerbose(VerboseByArguments(ProgramArguments()) || VerboseByEnvironment());
     Trace("WinMain", true);
-    std::srand(GetTickCount());
-    appState.runId = RandomInRange(1, 10000000);
+    DrawRunId();
 
     StartMessage start;
     start.paths = StartPathsFrom(ProgramArguments());
