@@ -190,5 +190,10 @@ const StringTemplate stringTable[] = {
     {IDS_DROP_REFUSED_ONE, L"Not selected, not a local file or folder: 1 dropped item"},
     {IDS_DROP_REFUSED_MANY, L"Not selected, not local files or folders: %d dropped items"},
     {IDS_DROP_LIST_TOO_LONG, L"Nothing selected, the dropped list is longer than %d bytes"},
+    // The recipient box's list: a peer's address and host name, and a peer remembered
+    // from an earlier run that has not been heard since this start.
+    {IDS_PEER_WITH_NAME, L"%ls  (%ls)"},
+    {IDS_PEER_NOT_HEARD, L"%ls  (not heard yet)"},
+    {IDS_PEER_NAMED_NOT_HEARD, L"%ls  (%ls, not heard yet)"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);
