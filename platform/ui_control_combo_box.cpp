@@ -22,15 +22,19 @@ namespace ui {
 
 namespace {
 
+// Tells the box's dialog when the box gains or loses the focus, once each way: its own
+// list taking the keyboard while it is open is no loss.
 class FocusWatcher : public QObject {
 public:
-    FocusWatcher(HWND handle, QObject* parent) : QObject(parent), handle_(handle) {}
+    FocusWatcher(HWND handle, QComboBox* box) : QObject(box), handle_(handle), box_(box) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         bool in = event->type() == QEvent::FocusIn;
-        if ((in || event->type() == QEvent::FocusOut) &&
-            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        bool out = event->type() == QEvent::FocusOut &&
+                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !box_->view()->isVisible();
+        if ((in || out) && in != focused_) {
+            focused_ = in;
             std::shared_ptr<Window> control = FindWindow(handle_);
             if (control != nullptr) SendCommand(*control, in ? CBN_SETFOCUS : CBN_KILLFOCUS);
         }
@@ -39,6 +43,8 @@ protected:
 
 private:
     HWND handle_;
+    QComboBox* box_;
+    bool focused_ = false;
 };
 
 // Runs change on the list and then gives the edit text, caret and selection back as
