@@ -20,7 +20,7 @@ namespace {
 struct HandOff {
     std::mutex lock;
     std::vector<PeerEntry> peers;  // guarded by lock, as posted
-    bool posted = false;           // a WM_PEERS_CHANGED is on its way
+    HWND postedTo = nullptr;       // the dialog a WM_PEERS_CHANGED is on its way to
 };
 HandOff handOff;
 
@@ -42,12 +42,14 @@ void HandPeersToWindow(HWND dialog, const std::vector<PeerEntry>& peers) {
     {
         std::lock_guard<std::mutex> held(handOff.lock);
         handOff.peers = peers;
-        if (handOff.posted) return;
-        handOff.posted = true;
+        if (handOff.postedTo == dialog) return;
+        handOff.postedTo = dialog;
     }
-    if (!IsWindow(dialog) || !PostMessageW(dialog, WM_PEERS_CHANGED, 0, 0)) {
+    // A message to a dialog that has gone meanwhile is dropped; the next dialog's first
+    // list is posted to it afresh.
+    if (!PostMessageW(dialog, WM_PEERS_CHANGED, 0, 0)) {
         std::lock_guard<std::mutex> held(handOff.lock);
-        handOff.posted = false;
+        handOff.postedTo = nullptr;
     }
 }
 
@@ -57,7 +59,7 @@ void ShowPeers(HWND dialog) {
         std::lock_guard<std::mutex> held(handOff.lock);
         peers = std::move(handOff.peers);
         handOff.peers.clear();
-        handOff.posted = false;
+        handOff.postedTo = nullptr;
     }
     HWND box = GetDlgItem(dialog, IDC_RECIPIENT);
     std::vector<std::wstring> texts;
