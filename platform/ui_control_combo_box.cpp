@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -45,6 +46,21 @@ private:
     HWND handle_;
     QComboBox* box_;
     bool focused_ = false;
+};
+
+// The list that drops down is as wide as its longest item (at least as the box), so an
+// item is never cut short in the middle.
+class ComboBoxWidget : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        list->setTextElideMode(Qt::ElideNone);
+        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                              (count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0));
+        QComboBox::showPopup();
+    }
 };
 
 // Runs change on the list and then gives the edit text, caret and selection back as
@@ -130,7 +146,7 @@ LRESULT ComboBoxMessage(Window& control, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 QWidget* MakeComboBox(DWORD, const QString& text, QWidget* parent, HWND handle) {
-    auto* box = new QComboBox(parent);
+    auto* box = new ComboBoxWidget(parent);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
