@@ -96,8 +96,12 @@ TEST_F(RecipientPeersTest, AChosenPeerPutsOnlyItsAddressInTheBoxAndIsTheRecipien
     Press(Qt::Key_Up);
     EXPECT_EQ(Text(IDC_RECIPIENT), L"10.0.0.7");
     std::string recipient;
-    std::thread worker([&] { recipient = MainWindowFace()->Recipient(); });
-    ASSERT_TRUE(platform_testing::PumpUntil([&] { return !recipient.empty(); }, 10000));
+    std::atomic<bool> read{false};
+    std::thread worker([&] {
+        recipient = MainWindowFace()->Recipient();
+        read = true;
+    });
+    EXPECT_TRUE(platform_testing::PumpUntil([&] { return read.load(); }, 10000));
     worker.join();
     EXPECT_EQ(recipient, "10.0.0.7");
 
