@@ -97,6 +97,20 @@ struct NMKEY {
 // take (its handler returns FALSE) goes on as before.
 #define NM_DBLCLK (0U - 3U)
 #define NM_RETURN (0U - 4U)
+// Combo box (CBS_DROPDOWN: an edit box with a drop-down list). Item texts are wide.
+// WM_GETTEXT and WM_SETTEXT read and write the edit text; changing the list never
+// changes the edit text, its caret or its selection.
+#define CB_ADDSTRING 0x0143     // lParam: LPCWSTR; returns the index
+#define CB_DELETESTRING 0x0144  // wParam: index; returns the count left
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147     // the item chosen last; CB_ERR none
+#define CB_GETLBTEXT 0x0148     // wParam: index, lParam: LPWSTR; returns length
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A  // wParam: index (-1: at the end), lParam: LPCWSTR
+#define CB_RESETCONTENT 0x014B
+#define CB_SHOWDROPDOWN 0x014F  // wParam: TRUE opens the list, FALSE closes it
+#define CB_GETDROPPEDSTATE 0x0157
+#define CB_ERR (-1)
 
 // Tree view.
 #define TV_FIRST 0x1100

@@ -15,6 +15,7 @@ enum ControlKind {
     CONTROL_LISTVIEW,        // report-view list with columns
     CONTROL_LISTBOX,         // list of strings
     CONTROL_TREEVIEW,        // tree of nodes
+    CONTROL_COMBOBOX,        // edit box with a drop-down list of strings (CBS_DROPDOWN)
 };
 
 // Styles of template controls (only the ones the program uses).
@@ -45,6 +46,7 @@ enum ControlKind {
 #define LBS_MULTIPLESEL 0x0008L
 #define LBS_HASSTRINGS 0x0040L
 #define LBS_USETABSTOPS 0x0080L  // the text after an item's last tab stands right-aligned, as a column
+#define CBS_DROPDOWN 0x0002L
 #define TVS_HASBUTTONS 0x0001
 #define TVS_HASLINES 0x0002
 #define TVS_LINESATROOT 0x0004

@@ -31,6 +31,7 @@ extern const ControlKind PROGRESS_CONTROL;
 extern const ControlKind LIST_VIEW_CONTROL;
 extern const ControlKind LIST_BOX_CONTROL;
 extern const ControlKind TREE_VIEW_CONTROL;
+extern const ControlKind COMBO_BOX_CONTROL;
 
 // What the list view and the tree view share: the item data that remembers an item's
 // handle and its pictures, and the icon made from an image list's entries.

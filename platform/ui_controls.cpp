@@ -20,6 +20,7 @@ const ControlKind* KindOf(WindowKind kind) {
         case KIND_LISTVIEW: return &LIST_VIEW_CONTROL;
         case KIND_LISTBOX: return &LIST_BOX_CONTROL;
         case KIND_TREEVIEW: return &TREE_VIEW_CONTROL;
+        case KIND_COMBOBOX: return &COMBO_BOX_CONTROL;
         default: return nullptr;
     }
 }

@@ -145,6 +145,7 @@ WindowKind KindOf(ControlKind kind) {
         case CONTROL_LISTVIEW: return KIND_LISTVIEW;
         case CONTROL_LISTBOX: return KIND_LISTBOX;
         case CONTROL_TREEVIEW: return KIND_TREEVIEW;
+        case CONTROL_COMBOBOX: return KIND_COMBOBOX;
     }
     return KIND_STATIC_TEXT;
 }

@@ -91,6 +91,7 @@ enum WindowKind {
     KIND_LISTVIEW,
     KIND_LISTBOX,
     KIND_TREEVIEW,
+    KIND_COMBOBOX,
     KIND_MENUBAR,
     KIND_REMOTE,  // another instance's main window (FindWindowW)
 };

@@ -9,6 +9,7 @@
 // (as for a window that was enabled or visible) for enabling and showing, 0 for the
 // progress bar.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -61,6 +62,7 @@ std::wstring TextOf(const Window& window) {
     switch (window.kind) {
         case KIND_DIALOG: return ToWide(widget->windowTitle());
         case KIND_EDIT: return ToWide(static_cast<QLineEdit*>(widget)->text());
+        case KIND_COMBOBOX: return ToWide(static_cast<QComboBox*>(widget)->currentText());
         case KIND_BUTTON: return ToWide(static_cast<QPushButton*>(widget)->text());
         case KIND_STATIC_TEXT: return ToWide(static_cast<QLabel*>(widget)->text());
         default: return window.text;
@@ -75,6 +77,7 @@ void SetTextOf(Window& window, const std::wstring& text) {
     switch (window.kind) {
         case KIND_DIALOG: widget->setWindowTitle(shown); break;
         case KIND_EDIT: static_cast<QLineEdit*>(widget)->setText(shown); break;
+        case KIND_COMBOBOX: static_cast<QComboBox*>(widget)->setEditText(shown); break;
         case KIND_BUTTON: static_cast<QPushButton*>(widget)->setText(shown); break;
         case KIND_STATIC_TEXT: static_cast<QLabel*>(widget)->setText(shown); break;
         default: break;
@@ -199,6 +202,15 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return OnUiThread<LRESULT>(0, [&] { return Dispatch(window, message, wParam, lParam); });
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!IsUiThread()) return PostToUiThread([=] { Dispatch(window, message, wParam, lParam); });
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return FALSE;
+    QMetaObject::invokeMethod(
+        application, [=] { Dispatch(window, message, wParam, lParam); }, Qt::QueuedConnection);
+    return TRUE;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {

@@ -48,6 +48,12 @@ typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define LBN_DBLCLK 2
+// The combo box's: a choice in its list (by the user: its edit text is the item's by
+// then), its focus, and a change the user typed into its edit text.
+#define CBN_SELCHANGE 1
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
 
 struct NMHDR {
     HWND hwndFrom;
@@ -56,6 +62,12 @@ struct NMHDR {
 };
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues the message to the window's handler on the user-interface thread and returns
+// without waiting for it (from the user-interface thread too: it runs after the caller
+// returns to the event loop). wParam and lParam are passed as they are, so they must not
+// point at the caller's locals. A worker waits only when thousands of calls are queued
+// already, as every posted call does. FALSE when there is no user-interface thread.
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);

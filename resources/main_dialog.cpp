@@ -14,7 +14,8 @@ constexpr DWORD BANNER_TEXT = CHILD | SS_CENTER | SS_NOTIFY;
 // In template order, which is also the tab order.
 const DialogItemTemplate mainDialogItems[] = {
     {IDC_OWN_IP, CONTROL_EDIT, EDIT_READ_ONLY | WS_TABSTOP, L"", 65, 7, 89, 14, 0},
-    {IDC_RECIPIENT, CONTROL_EDIT, EDIT_FRAMED, L"", 65, 23, 71, 14, 0},
+    // Typed into, or filled from the list of the peers heard (shell/main_peers.cpp).
+    {IDC_RECIPIENT, CONTROL_COMBOBOX, CHILD | WS_TABSTOP | CBS_DROPDOWN, L"", 65, 23, 71, 14, 0},
     {IDC_CHOOSE_FILES, CONTROL_BUTTON, BUTTON, L"...", 139, 43, 15, 14, 0},
     {IDC_STOP, CONTROL_BUTTON, BUTTON, L"Stop", 7, 61, 68, 14, 0},
     {IDC_SEND, CONTROL_BUTTON, BUTTON, L"Send file", 86, 61, 68, 14, 0},

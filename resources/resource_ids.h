@@ -269,3 +269,7 @@
 #define IDS_DROP_REFUSED_ONE 560
 #define IDS_DROP_REFUSED_MANY 561
 #define IDS_DROP_LIST_TOO_LONG 562
+// The recipient box's list of peers (640-659).
+#define IDS_PEER_WITH_NAME 640
+#define IDS_PEER_NOT_HEARD 641
+#define IDS_PEER_NAMED_NOT_HEARD 642

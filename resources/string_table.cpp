@@ -203,5 +203,10 @@ const StringTemplate stringTable[] = {
     {IDS_FOLDER_EXISTS, L"There is already a file or folder called \"%ls\" here."},
     {IDS_FOLDER_NOT_ALLOWED, L"You may not make a folder in %ls."},
     {IDS_FOLDER_NOT_MADE, L"The folder %ls could not be made (system error %d)."},
+    // The recipient box's list: a peer's address and host name, and a peer remembered
+    // from an earlier run that has not been heard since this start.
+    {IDS_PEER_WITH_NAME, L"%ls  (%ls)"},
+    {IDS_PEER_NOT_HEARD, L"%ls  (not heard yet)"},
+    {IDS_PEER_NAMED_NOT_HEARD, L"%ls  (%ls, not heard yet)"},
 };
 const int stringTableCount = int(sizeof stringTable / sizeof stringTable[0]);

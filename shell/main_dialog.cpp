@@ -150,12 +150,16 @@ void OnActivate(HWND dialog, WORD state) {
     RefreshSelectionLine(dialog);
 }
 
-// The recipient box raises the input panel while it has the focus.
+// The recipient box raises the input panel while it has the focus (as a drop-down it
+// says so with the combo box's codes), and a peer chosen from its list leaves only the
+// address in it.
 void OnRecipientNotification(HWND dialog, WORD code) {
-    if (code == EN_SETFOCUS)
+    if (code == EN_SETFOCUS || code == CBN_SETFOCUS)
         SHSipPreference(dialog, SIP_UP);
-    else if (code == EN_KILLFOCUS)
+    else if (code == EN_KILLFOCUS || code == CBN_KILLFOCUS)
         SHSipPreference(dialog, SIP_DOWN);
+    else if (code == CBN_SELCHANGE)
+        OnPeerChosen(dialog);
 }
 
 INT_PTR OnCommand(HWND dialog, WORD command, WORD code) {
@@ -241,6 +245,7 @@ INT_PTR MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
         case WM_NOTIFY_PEERS: SendDiscovery("notify"); return TRUE;
+        case WM_PEERS_CHANGED: ShowPeers(dialog); return TRUE;
         case WM_SETTINGCHANGE:
         case WM_HOTKEY: return TRUE;
         default: return FALSE;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "core/peer_list.h"
 
 #include "platform/aygshell.h"
 #include "platform/winbase.h"
@@ -42,3 +45,19 @@ bool StartsPaused();
 // window that only sends; the receiver told whether it is paused.
 void SetUpPauseItem(bool paused);
 void OpenBannerLink();
+
+// The recipient box's list of peers (main_peers.cpp). The engine's list reaches the
+// dialog as this message, posted by HandPeersToWindow.
+constexpr UINT WM_PEERS_CHANGED = WM_APP + 18;
+// From any thread, without waiting for the user-interface thread: peers (newest first)
+// become the box's list when the dialog next handles WM_PEERS_CHANGED; a newer list
+// handed over before then replaces this one.
+void HandPeersToWindow(HWND dialog, const std::vector<PeerEntry>& peers);
+// On WM_PEERS_CHANGED: the box's list becomes the newest list handed over. Its typed
+// text, caret and selection stay as they are.
+void ShowPeers(HWND dialog);
+// On the box's CBN_SELCHANGE: the chosen peer's address alone becomes the box's text.
+void OnPeerChosen(HWND dialog);
+// How the list shows a peer: "10.0.0.7", "10.0.0.7  (name)", and for a remembered peer
+// not heard in this run "10.0.0.9  (not heard yet)" or "10.0.0.9  (name, not heard yet)".
+std::wstring PeerEntryText(const PeerEntry& peer);

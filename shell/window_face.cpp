@@ -20,6 +20,7 @@
 #include "selection/analysis.h"
 #include "shell/batch_notification.h"
 #include "transfer/receiver.h"
+#include "shell/main_dialog.h"
 
 namespace {
 
@@ -119,6 +120,9 @@ public:
         HWND window = MainWindow();
         if (IsWindow(window)) SendMessageW(window, WM_NOTIFY_PEERS, 0, 0);
     }
+
+    // Handed over without waiting: the peer book's next change waits for this call.
+    void PeersChanged(const std::vector<PeerEntry>& peers) override { HandPeersToWindow(MainWindow(), peers); }
 
 private:
     // What the receiver's listener left in the status line: running, or that it could

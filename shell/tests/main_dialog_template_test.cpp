@@ -47,6 +47,15 @@ TEST(MainDialogTemplate, TheRequestButtonShowsItsPictureAndTheBannerReportsTaps)
     }
 }
 
+TEST(MainDialogTemplate, TheRecipientBoxIsADropDownThatTabReaches) {
+    const DialogItemTemplate* box = nullptr;
+    for (int i = 0; i < mainDialogTemplate.itemCount; ++i)
+        if (mainDialogTemplate.items[i].id == IDC_RECIPIENT) box = &mainDialogTemplate.items[i];
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->kind, CONTROL_COMBOBOX);
+    EXPECT_EQ(box->style & (CBS_DROPDOWN | WS_TABSTOP), DWORD(CBS_DROPDOWN | WS_TABSTOP));
+}
+
 TEST(MainMenuBar, ExitOnTheLeftAndMenuOnTheRightWithTheSixCommandsThenTheDesktops) {
     const MenuBarTemplate* bar = FindMenuBarTemplate(&programResources, IDR_MAIN_MENUBAR);
     ASSERT_NE(bar, nullptr);
