@@ -103,8 +103,8 @@ struct NMKEY {
 #define CB_ADDSTRING 0x0143     // lParam: LPCWSTR; returns the index
 #define CB_DELETESTRING 0x0144  // wParam: index; returns the count left
 #define CB_GETCOUNT 0x0146
-#define CB_GETCURSEL 0x0147     // the item chosen last; CB_ERR none
-#define CB_GETLBTEXT 0x0148     // wParam: index, lParam: LPWSTR; returns length
+#define CB_GETCURSEL 0x0147  // the item chosen last; CB_ERR none
+#define CB_GETLBTEXT 0x0148  // wParam: index, lParam: LPWSTR; returns length
 #define CB_GETLBTEXTLEN 0x0149
 #define CB_INSERTSTRING 0x014A  // wParam: index (-1: at the end), lParam: LPCWSTR
 #define CB_RESETCONTENT 0x014B

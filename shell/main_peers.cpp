@@ -33,7 +33,8 @@ std::wstring PeerEntryText(const PeerEntry& peer) {
     std::wstring address = Widen(peer.address);
     std::wstring name = Widen(peer.hostName);
     if (peer.heardThisRun)
-        return name.empty() ? address : FormatText(LoadResString(IDS_PEER_WITH_NAME).c_str(), address.c_str(), name.c_str());
+        return name.empty() ? address
+                            : FormatText(LoadResString(IDS_PEER_WITH_NAME).c_str(), address.c_str(), name.c_str());
     if (name.empty()) return FormatText(LoadResString(IDS_PEER_NOT_HEARD).c_str(), address.c_str());
     return FormatText(LoadResString(IDS_PEER_NAMED_NOT_HEARD).c_str(), address.c_str(), name.c_str());
 }

@@ -19,8 +19,8 @@
 #include "resources/resource_ids.h"
 #include "selection/analysis.h"
 #include "shell/batch_notification.h"
-#include "transfer/receiver.h"
 #include "shell/main_dialog.h"
+#include "transfer/receiver.h"
 
 namespace {
 

@@ -19,14 +19,6 @@
 
 namespace {
 
-PeerEntry Peer(const char* address, const char* name, bool heard) {
-    PeerEntry peer;
-    peer.address = address;
-    peer.hostName = name;
-    peer.heardThisRun = heard;
-    return peer;
-}
-
 TEST_F(MainDialogTest, PeersScreenshotTakesTheOpenList) {
     const char* directory = std::getenv("PELICAN_SCREENSHOT_DIR");
     if (!directory || !*directory) GTEST_SKIP() << "PELICAN_SCREENSHOT_DIR is not set";

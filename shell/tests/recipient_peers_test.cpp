@@ -23,14 +23,6 @@
 
 namespace {
 
-PeerEntry Peer(const char* address, const char* name, bool heard) {
-    PeerEntry peer;
-    peer.address = address;
-    peer.hostName = name;
-    peer.heardThisRun = heard;
-    return peer;
-}
-
 class RecipientPeersTest : public MainDialogTest {
 protected:
     void SetUp() override {
@@ -112,7 +104,8 @@ TEST_F(RecipientPeersTest, AChosenPeerPutsOnlyItsAddressInTheBoxAndIsTheRecipien
         MainWindowFace()->OfferRecipient("10.0.0.44", true);
         offered = true;
     });
-    EXPECT_TRUE(platform_testing::PumpUntil([&] { return offered.load() && Text(IDC_RECIPIENT) == L"10.0.0.44"; }, 10000));
+    EXPECT_TRUE(
+        platform_testing::PumpUntil([&] { return offered.load() && Text(IDC_RECIPIENT) == L"10.0.0.44"; }, 10000));
     answer.join();
     EXPECT_EQ(Entries().size(), 2u);
 }

@@ -192,3 +192,11 @@ void ChosenPathsTest::ClearSelection() {
 }
 
 std::string ChosenPathsTest::In(const std::string& name) const { return root + "/" + name; }
+
+PeerEntry Peer(const char* address, const char* name, bool heard) {
+    PeerEntry peer;
+    peer.address = address;
+    peer.hostName = name;
+    peer.heardThisRun = heard;
+    return peer;
+}

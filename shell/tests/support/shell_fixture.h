@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/face.h"
 #include "platform/aygshell.h"
 #include "platform/winuser.h"
 
@@ -82,6 +83,8 @@ void WaitForEmptyBatches(size_t batches);
 // Points the program at its resources; written once, as the program writes it, since
 // threads of earlier dialogs may still read it.
 void UseProgramResources();
+// A peer of the recipient's list, as the engine reports it (name: its host name or "").
+PeerEntry Peer(const char* address, const char* name, bool heard);
 
 // Settings values written and read with the registry calls, bypassing the program's own
 // settings helpers.

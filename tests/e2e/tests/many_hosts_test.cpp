@@ -101,7 +101,8 @@ TEST(ManyHosts, TwelveInstancesOnOneSegmentEachHearEveryOtherWithoutAnError) {
         const std::string name = "host" + std::to_string(host);
         const fs::path store = fs::path(std::getenv("HOME")) / name / "store";
         fs::create_directories(store);
-        instances.push_back(StartCommand(name, {"receive", "--verbose", "--store", store.string()}, segment.Host(host)));
+        instances.push_back(
+            StartCommand(name, {"receive", "--verbose", "--store", store.string()}, segment.Host(host)));
         usleep(50 * 1000);
     }
 
