@@ -3,6 +3,7 @@
 // role between two processes, unattended mode and the end signals work, and the process
 // maps no library of Qt Gui, Widgets, Network or DBus.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,17 @@ extern char** environ;
 
 namespace {
 
-// Reads from fd until the text holds marker or the stream ends.
-std::string ReadUntil(int fd, std::string& text, const std::string& marker) {
+// Reads from fd until the text holds marker or the stream ends. With a nudge, it calls
+// nudge each time half a second passes with nothing read.
+std::string ReadUntil(int fd, std::string& text, const std::string& marker,
+                      const std::function<void()>& nudge = nullptr) {
     char buffer[256];
     while (text.find(marker) == std::string::npos) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (nudge && poll(&waiting, 1, 500) == 0) {
+            nudge();
+            continue;
+        }
         ssize_t count = read(fd, buffer, sizeof buffer);
         if (count <= 0) break;
         text.append(buffer, size_t(count));
@@ -62,8 +71,11 @@ TEST(CoreHalf, RunsWithoutTheToolkitAndMapsNoneOfItsWindowLibraries) {
     // The probe holds the role as the service: this process is told so.
     EXPECT_EQ(ClaimReceiverRole(false), RECEIVER_ROLE_SERVICE);
 
+    // Sent again while unanswered: under the thread sanitizer a signal that arrives just
+    // before the probe starts to wait can stay held back by the sanitizer until the
+    // process makes another call, and the probe makes none while it waits.
     kill(pid, SIGTERM);
-    ReadUntil(output[0], text, "signal");
+    ReadUntil(output[0], text, "signal", [pid] { kill(pid, SIGTERM); });
     close(output[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
