@@ -6,7 +6,6 @@ namespace {
 
 constexpr DWORD CHILD = WS_CHILD | WS_VISIBLE;
 constexpr DWORD EDIT_READ_ONLY = CHILD | ES_READONLY | ES_AUTOHSCROLL;
-constexpr DWORD EDIT_FRAMED = CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD BUTTON = CHILD | WS_TABSTOP;
 // The banner's pieces are empty and tiny until the banner thread lays them out.
 constexpr DWORD BANNER_TEXT = CHILD | SS_CENTER | SS_NOTIFY;
